@@ -1,0 +1,45 @@
+// The board file: sixteen lines, line N the state of handle N, "1" or "2", each ended by
+// CR LF. It carries the board from one move to the next.
+#pragma once
+
+#include "gameerror.h"
+#include "handleboard.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+namespace lork {
+
+class BoardFile
+{
+public:
+    explicit BoardFile(QString path = kBoardFilePath);
+
+    const QString &path() const { return m_path; }
+
+    // Fills board only when the whole file is a good board; otherwise board is untouched and
+    // the error says which line holds what.
+    [[nodiscard]] std::optional<GameError> read(Board &board) const;
+
+    // Replaces the file in one step: after a failure the old file is still there as it was.
+    [[nodiscard]] std::optional<GameError> write(const Board &board) const;
+
+    // The 48 bytes that write() puts on disk.
+    static QByteArray encode(const Board &board);
+
+    // Checks the start of a board file. The reader never hands it more than
+    // kMaxBytesRead bytes, and nothing past the sixteenth line matters.
+    // Returns the reason for refusing it, or nothing when board has been filled.
+    static std::optional<QString> parse(const QByteArray &head, Board &board);
+
+    // Sixteen lines of at most kMaxLineLength characters and their line ends.
+    static constexpr int kMaxLineLength = 32;
+    static constexpr int kMaxBytesRead = kHandleCount * (kMaxLineLength + 2);
+
+private:
+    QString m_path;
+};
+
+} // namespace lork

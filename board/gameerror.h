@@ -1,0 +1,28 @@
+// What went wrong with one of the game's files, worded for the player.
+#pragma once
+
+#include <QString>
+
+namespace lork {
+
+struct GameError {
+    enum class Kind {
+        BoardUnreadable, // the board file is missing or cannot be opened
+        BoardMalformed,  // the board file holds something that is not a board
+        BoardUnwritable, // the board could not be saved
+        PictureUnreadable,
+    };
+
+    Kind kind;
+    QString path;
+    QString reason; // in Russian, without a full stop
+
+    // The whole text shown to the player: the file, the reason and how to go on.
+    QString message() const;
+};
+
+// Turns the system's own wording of a file error into Russian, keeping the original in
+// brackets so that nothing of it is lost.
+QString describeSystemError(const QString &systemText);
+
+} // namespace lork

@@ -1,0 +1,61 @@
+// The lock: sixteen handles on a four-by-four grid, their two states and the pictures
+// that show them.
+#pragma once
+
+#include <QString>
+
+#include <array>
+
+namespace lork {
+
+inline constexpr int kHandleCount = 16;
+
+// Handle states are kept as the texts the board file holds.
+inline const QString kStanding = QStringLiteral("1");
+inline const QString kLying = QStringLiteral("2");
+
+// Entry N - 1 is the state of handle N.
+using Board = std::array<QString, kHandleCount>;
+
+// Where a handle stands inside the lock's frame, in twips (15 twips to a pixel). A handle's
+// column is the handles with its left, its row the handles with its top.
+struct GridPlace {
+    int left;
+    int top;
+};
+
+// Handle numbers run up the first column from the bottom, along the top row, then down the
+// other three columns from the second row.
+inline constexpr std::array<GridPlace, kHandleCount> kGrid = {{
+    {600, 2880}, {600, 2160}, {600, 1440}, {600, 720},
+    {1320, 720}, {2160, 720}, {3000, 720},
+    {1320, 1440}, {1320, 2160}, {1320, 2880},
+    {2160, 1440}, {2160, 2160}, {2160, 2880},
+    {3000, 1440}, {3000, 2160}, {3000, 2880},
+}};
+
+inline constexpr int kHandleWidthTwips = 435;
+inline constexpr int kHandleHeightTwips = 345;
+inline constexpr int kTwipsPerPixel = 15;
+
+// The lock as it stands when the game starts; a turn uses it while the counter reads "0".
+Board openingPattern();
+
+// A board of sixteen handles in one state.
+Board uniformBoard(const QString &state);
+
+// The lock is open when all sixteen handles agree.
+bool isOpen(const Board &board);
+
+// "1" becomes "2" and "2" becomes "1".
+QString flipped(const QString &state);
+
+inline const QString kProgramTitle = QStringLiteral("lork1.0");
+inline const QString kWinMessage = QStringLiteral("CONGRATULATION, YOU OPENED IT");
+
+// Paths relative to the working folder.
+inline const QString kStandingPicturePath = QStringLiteral("pict/kol1.bmp");
+inline const QString kLyingPicturePath = QStringLiteral("pict/kol2.bmp");
+inline const QString kBoardFilePath = QStringLiteral("pict/code.dat");
+
+} // namespace lork

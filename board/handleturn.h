@@ -1,0 +1,35 @@
+// The move of the puzzle: turning the handle at a grid place flips its column and its row.
+#pragma once
+
+#include "gameerror.h"
+#include "gamepaths.h"
+#include "lockwindow.h"
+
+#include <QtGlobal>
+
+#include <optional>
+
+namespace lork {
+
+class HandleTurn
+{
+public:
+    HandleTurn(LockWindow &window, GamePaths paths);
+
+    // Turns the handle whose left is x and whose top is y (twips). Every handle with that
+    // left flips, then every other handle with that top; the counter steps on, the board is
+    // saved, and an open lock is announced.
+    //
+    // A turn happens whole or not at all: the board, the pictures and the save come first,
+    // and only then does the window change. On an error nothing has changed.
+    [[nodiscard]] std::optional<GameError> main(double x, double y);
+
+private:
+    LockWindow &m_window;
+    GamePaths m_paths;
+};
+
+// Grid places are compared as whole twips in 16 bits, rounded to the nearest.
+qint16 toGridCoordinate(double twips);
+
+} // namespace lork

@@ -1,0 +1,26 @@
+// What the lock's logic needs of the window that shows it. The game window implements it;
+// tests use a fake that records every call.
+#pragma once
+
+#include <QImage>
+#include <QPointF>
+#include <QString>
+
+namespace lork {
+
+class LockWindow
+{
+public:
+    virtual ~LockWindow() = default;
+
+    // The left and top of handle N (1 to 16) inside the frame, in twips.
+    virtual QPointF handlePosition(int handle) const = 0;
+    // Shows the picture of a state on handle N.
+    virtual void showState(int handle, const QString &state, const QImage &picture) = 0;
+    virtual QString counterText() const = 0;
+    virtual void setCounterText(const QString &text) = 0;
+    // A modal message with a single OK button; returns once the player has closed it.
+    virtual void showMessage(const QString &text) = 0;
+};
+
+} // namespace lork

@@ -1,0 +1,14 @@
+// "Открыть": the turns of the last reverse deal that open the lock again, last turn first.
+#pragma once
+
+#include <QString>
+
+namespace lork {
+
+class Form2;
+
+// "For open press " and the slots the difficulty level covers, from the highest down to
+// slot 1, one space between them.
+QString solutionHint(const Form2 &form2);
+
+} // namespace lork

@@ -1,0 +1,242 @@
+#include "form1.h"
+
+#include "handleboard.h"
+#include "handlelabel.h"
+#include "handleturn.h"
+#include "randomdeal.h"
+#include "reversedeal.h"
+#include "solutionhint.h"
+
+#include <QCheckBox>
+#include <QFrame>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPixmap>
+#include <QPushButton>
+
+namespace lork {
+
+namespace {
+
+// Places and sizes are laid out in twips, 15 to a pixel.
+QRect twips(int left, int top, int width, int height)
+{
+    return {left / kTwipsPerPixel, top / kTwipsPerPixel, width / kTwipsPerPixel,
+            height / kTwipsPerPixel};
+}
+
+QString stateName(const QString &state)
+{
+    return state == kStanding ? QStringLiteral("стоит") : QStringLiteral("лежит");
+}
+
+QLabel *makeLabel(const QString &name, const QString &text, const QRect &place, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setObjectName(name);
+    label->setGeometry(place);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    return label;
+}
+
+QPushButton *makeButton(const QString &name, const QString &text, const QRect &place,
+                        QWidget *parent)
+{
+    auto *button = new QPushButton(text, parent);
+    button->setObjectName(name);
+    button->setGeometry(place);
+    button->setAutoDefault(false);
+    return button;
+}
+
+} // namespace
+
+Form1::Form1(GamePaths paths, RandomSource *random, const Clock *clock, QWidget *parent)
+    : QWidget(parent)
+    , m_paths(std::move(paths))
+    , m_random(random ? *random : m_ownRandom)
+    , m_clock(clock ? *clock : m_ownClock)
+{
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QStringLiteral("Открыть лорк!"));
+    QIcon icon;
+    for (const int size : {32, 64, 128})
+        icon.addFile(QStringLiteral(":/icons/lork-%1.png").arg(size));
+    setWindowIcon(icon);
+    // Captions are sized for a compact sans that has Cyrillic letters.
+    QFont captions;
+    captions.setFamilies({QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans"),
+                          QStringLiteral("Sans Serif")});
+    captions.setPixelSize(11);
+    setFont(captions);
+    resize(309, 403);
+
+    buildControls();
+    buildHandles();
+    connectEvents();
+    Command1->setFocus();
+}
+
+Form1::~Form1() = default;
+
+void Form1::buildControls()
+{
+    auto *title = makeLabel(QStringLiteral("Label1"), QStringLiteral("ЛОРК"),
+                            twips(1680, 120, 975, 375), this);
+    QFont titleFont;
+    titleFont.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("DejaVu Sans"),
+                           QStringLiteral("Liberation Sans")});
+    titleFont.setPointSizeF(13.5);
+    titleFont.setBold(true);
+    title->setFont(titleFont);
+
+    Frame1 = new QFrame(this);
+    Frame1->setObjectName(QStringLiteral("Frame1"));
+    Frame1->setFrameStyle(QFrame::Box | QFrame::Sunken);
+    Frame1->setGeometry(twips(360, 720, 3855, 3735));
+
+    // Created in the order of the keyboard's focus.
+    Command1 = makeButton(QStringLiteral("Command1"), QStringLiteral("Обновить"),
+                          twips(3360, 4800, 975, 255), this);
+    Command2 = makeButton(QStringLiteral("Command2"), QStringLiteral("Обратное"),
+                          twips(120, 4800, 975, 255), this);
+    Command3 = makeButton(QStringLiteral("Command3"), QStringLiteral("Открыть"),
+                          twips(120, 5160, 975, 255), this);
+
+    auto *attempt = makeLabel(QStringLiteral("Label2"), QStringLiteral("Ваша попытка №"),
+                              twips(1320, 4800, 1335, 375), this);
+    attempt->setWordWrap(true);
+    ca = makeLabel(QStringLiteral("ca"), QStringLiteral("0"), twips(2760, 4800, 495, 255), this);
+    ca->setAccessibleName(QStringLiteral("Попытка"));
+    makeLabel(QStringLiteral("Label3"), QStringLiteral("Все ручки — в одну сторону!"),
+              twips(1920, 5280, 2655, 255), this);
+
+    struct Level {
+        const char *label;
+        QString caption;
+        int labelLeft;
+        int labelWidth;
+        int boxLeft;
+    };
+    const Level levels[] = {
+        {"Label4", QStringLiteral("Легко!"), 120, 615, 840},
+        {"Label5", QStringLiteral("Сложно"), 1320, 615, 2040},
+        {"Label6", QStringLiteral("Очень сложно"), 2640, 1095, 3960},
+    };
+    for (int k = 0; k < 3; ++k) {
+        const Level &level = levels[k];
+        makeLabel(QLatin1String(level.label), level.caption,
+                  twips(level.labelLeft, 5640, level.labelWidth, 255), this);
+        // The box is only as wide as its tick; the label on its left names the level.
+        auto *box = new QCheckBox(this);
+        box->setObjectName(QStringLiteral("ch%1").arg(k + 1));
+        box->setAccessibleName(level.caption);
+        box->setGeometry(twips(level.boxLeft, 5640, 255, 255));
+        m_boxes[k] = box;
+    }
+    m_boxes[2]->setChecked(true);
+
+    setTabOrder(Command1, Command2);
+    setTabOrder(Command2, Command3);
+    setTabOrder(Command3, m_boxes[0]);
+    setTabOrder(m_boxes[0], m_boxes[1]);
+    setTabOrder(m_boxes[1], m_boxes[2]);
+}
+
+void Form1::buildHandles()
+{
+    // The start pictures live in the program, so the lock shows even without its folder.
+    const QPixmap standing(QStringLiteral(":/pict/kol1.bmp"));
+    const QPixmap lying(QStringLiteral(":/pict/kol2.bmp"));
+    const Board opening = openingPattern();
+    for (int n = 1; n <= kHandleCount; ++n) {
+        auto *handle = new HandleLabel(Frame1);
+        handle->setObjectName(QStringLiteral("a%1").arg(n));
+        const GridPlace place = kGrid[n - 1];
+        handle->setGeometry(twips(place.left, place.top, kHandleWidthTwips, kHandleHeightTwips));
+        const QString &state = opening[n - 1];
+        handle->setPixmap(state == kStanding ? standing : lying);
+        handle->setAccessibleName(QStringLiteral("Ручка %1: %2").arg(n).arg(stateName(state)));
+        m_handles[n - 1] = handle;
+    }
+}
+
+void Form1::connectEvents()
+{
+    for (HandleLabel *handle : m_handles) {
+        connect(handle, &HandleLabel::clicked, this, [this, handle] {
+            main(handle->x() * kTwipsPerPixel, handle->y() * kTwipsPerPixel);
+        });
+    }
+    connect(Command1, &QPushButton::clicked, this,
+            [this] { report(randomDeal(dealContext(), form2())); });
+    connect(Command2, &QPushButton::clicked, this,
+            [this] { report(reverseDeal(dealContext(), form2())); });
+    connect(Command3, &QPushButton::clicked, this,
+            [this] { showMessage(solutionHint(form2())); });
+    for (int k = 0; k < 3; ++k) {
+        // clicked comes only from the player, never from clearBox().
+        connect(m_boxes[k], &QCheckBox::clicked, this,
+                [this, k] { chooseDifficulty(k + 1, *this, form2()); });
+    }
+}
+
+void Form1::main(double x, double y)
+{
+    report(HandleTurn(*this, m_paths).main(x, y));
+}
+
+Form2 &Form1::form2()
+{
+    if (!m_form2)
+        m_form2 = std::make_unique<Form2>();
+    return *m_form2;
+}
+
+DealContext Form1::dealContext()
+{
+    return {*this, m_paths, m_random, m_clock};
+}
+
+void Form1::report(const std::optional<GameError> &error)
+{
+    if (!error)
+        return;
+    QMessageBox box(QMessageBox::Warning, kProgramTitle, error->message(), QMessageBox::Ok, this);
+    box.exec();
+}
+
+QPointF Form1::handlePosition(int handle) const
+{
+    return QPointF(m_handles.at(handle - 1)->pos() * kTwipsPerPixel);
+}
+
+void Form1::showState(int handle, const QString &state, const QImage &picture)
+{
+    HandleLabel *label = m_handles.at(handle - 1);
+    label->setPixmap(QPixmap::fromImage(picture));
+    label->setAccessibleName(QStringLiteral("Ручка %1: %2").arg(handle).arg(stateName(state)));
+}
+
+QString Form1::counterText() const
+{
+    return ca->text();
+}
+
+void Form1::setCounterText(const QString &text)
+{
+    ca->setText(text);
+}
+
+void Form1::showMessage(const QString &text)
+{
+    QMessageBox box(QMessageBox::NoIcon, kProgramTitle, text, QMessageBox::Ok, this);
+    box.exec();
+}
+
+void Form1::clearBox(int box)
+{
+    m_boxes.at(box - 1)->setChecked(false);
+}
+
+} // namespace lork
