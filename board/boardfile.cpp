@@ -2,9 +2,18 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QTemporaryFile>
 
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
 #include <utility>
+
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <unistd.h>
+#endif
 
 namespace lork {
 
@@ -23,6 +32,34 @@ QString quoted(const QByteArray &line)
             text += QStringLiteral("\\x%1").arg(byte, 2, 16, QLatin1Char('0'));
     }
     return QStringLiteral("«%1»").arg(text);
+}
+
+constexpr QFileDevice::Permissions kNewFilePermissions = QFileDevice::ReadOwner
+    | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+
+bool syncToDisk(int handle)
+{
+#ifdef Q_OS_UNIX
+    return ::fsync(handle) == 0;
+#else
+    Q_UNUSED(handle);
+    return true;
+#endif
+}
+
+// Makes the rename itself last through a power cut. By then the new board is in place,
+// so a failure here has nothing left to undo and is not reported.
+void syncFolder(const QString &folder)
+{
+#ifdef Q_OS_UNIX
+    const int handle = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
+    if (handle >= 0) {
+        ::fsync(handle);
+        ::close(handle);
+    }
+#else
+    Q_UNUSED(folder);
+#endif
 }
 
 bool isLineEnd(char c)
@@ -108,22 +145,31 @@ std::optional<GameError> BoardFile::write(const Board &board) const
     const auto fail = [&](const QString &reason) {
         return GameError{GameError::Kind::BoardUnwritable, m_path, reason};
     };
+    const QFileInfo target(m_path);
+    if (!QFileInfo::exists(target.absolutePath()))
+        return fail(QStringLiteral("нет папки «%1»").arg(target.path()));
+
+    // The new board goes into a file of its own beside the old one, and replaces it by a
+    // rename only once every byte is known to be on disk. QSaveFile is not used: in Qt 6.4
+    // its commit() reports success on a full disk and puts an empty file in place.
+    QTemporaryFile temp(m_path + QStringLiteral(".XXXXXX"));
+    if (!temp.open())
+        return fail(describeSystemError(temp.errorString()));
     const QByteArray bytes = encode(board);
-    // QSaveFile writes beside the old file and renames over it only after a successful
-    // flush and sync, so a full disk or a crash never leaves half a board behind.
-    QSaveFile file(m_path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        if (!QFileInfo::exists(QFileInfo(m_path).absolutePath()))
-            return fail(QStringLiteral("нет папки «%1»").arg(QFileInfo(m_path).path()));
-        return fail(describeSystemError(file.errorString()));
-    }
-    if (file.write(bytes) != bytes.size()) {
-        const QString reason = describeSystemError(file.errorString());
-        file.cancelWriting();
-        return fail(reason);
-    }
-    if (!file.commit())
-        return fail(describeSystemError(file.errorString()));
+    if (temp.write(bytes) != bytes.size() || !temp.flush())
+        return fail(describeSystemError(temp.errorString()));
+    if (!syncToDisk(temp.handle()))
+        return fail(describeSystemError(QString::fromLocal8Bit(std::strerror(errno))));
+    temp.setPermissions(target.exists() ? target.permissions() : kNewFilePermissions);
+    temp.close();
+
+    std::error_code error;
+    std::filesystem::rename(QFile::encodeName(temp.fileName()).toStdString(),
+                            QFile::encodeName(m_path).toStdString(), error);
+    if (error)
+        return fail(describeSystemError(QString::fromStdString(error.message())));
+    temp.setAutoRemove(false);
+    syncFolder(target.absolutePath());
     return std::nullopt;
 }
 

@@ -23,7 +23,8 @@ public:
     // the error says which line holds what.
     [[nodiscard]] std::optional<GameError> read(Board &board) const;
 
-    // Replaces the file in one step: after a failure the old file is still there as it was.
+    // Replaces the file in one step: after a failure the old file is still there as it was,
+    // and the error names the file and the reason.
     [[nodiscard]] std::optional<GameError> write(const Board &board) const;
 
     // The 48 bytes that write() puts on disk.

@@ -1,0 +1,52 @@
+// A lock window without a window: it records what the logic shows, in order.
+#pragma once
+
+#include "handleboard.h"
+#include "lockwindow.h"
+
+#include <QList>
+#include <QStringList>
+
+#include <functional>
+
+struct FakeLockWindow : lork::LockWindow {
+    struct Shown {
+        int handle;
+        QString state;
+        QImage picture;
+    };
+
+    QString counter = QStringLiteral("0");
+    lork::Board showing = lork::openingPattern(); // the state each handle shows now
+    QList<Shown> shown;
+    QStringList messages;
+    QStringList countersAtMessages;
+    QList<lork::Board> boardsAtMessages;
+
+    QPointF handlePosition(int handle) const override
+    {
+        const lork::GridPlace place = lork::kGrid.at(handle - 1);
+        return QPointF(place.left, place.top);
+    }
+    void showState(int handle, const QString &state, const QImage &picture) override
+    {
+        shown.append({handle, state, picture});
+        showing.at(handle - 1) = state;
+    }
+    QString counterText() const override { return counter; }
+    void setCounterText(const QString &text) override { counter = text; }
+    void showMessage(const QString &text) override
+    {
+        messages << text;
+        countersAtMessages << counter;
+        boardsAtMessages << showing;
+    }
+
+    QList<int> shownHandles() const
+    {
+        QList<int> handles;
+        for (const Shown &s : shown)
+            handles << s.handle;
+        return handles;
+    }
+};

@@ -1,0 +1,77 @@
+// A working folder of the game's own for one test: pict/ with the two pictures.
+#pragma once
+
+#include "boardfile.h"
+#include "gamepaths.h"
+#include "handleboard.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+class TestFolder
+{
+public:
+    explicit TestFolder(bool withPictures = true)
+    {
+        QVERIFY(m_dir.isValid());
+        QVERIFY(QDir(m_dir.path()).mkpath(QStringLiteral("pict")));
+        if (withPictures) {
+            for (const char *name : {"kol1.bmp", "kol2.bmp"}) {
+                const QString picture = QStringLiteral("pict/") + QLatin1String(name);
+                QVERIFY(QFile::copy(QStringLiteral(LORK_SOURCE_DIR "/") + picture,
+                                    m_dir.filePath(picture)));
+            }
+        }
+    }
+
+    QString path() const { return m_dir.path(); }
+    lork::GamePaths paths() const { return lork::GamePaths::inFolder(m_dir.path()); }
+    QString boardPath() const { return paths().boardFile; }
+
+    void writeBoardBytes(const QByteArray &bytes) const
+    {
+        QFile file(boardPath());
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QCOMPARE(file.write(bytes), bytes.size());
+    }
+    void writeBoard(const lork::Board &board) const
+    {
+        writeBoardBytes(lork::BoardFile::encode(board));
+    }
+    // The file as it is on disk; empty when there is none.
+    QByteArray boardBytes() const
+    {
+        QFile file(boardPath());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    lork::Board savedBoard() const
+    {
+        lork::Board board;
+        const auto error = lork::BoardFile(boardPath()).read(board);
+        if (error)
+            qWarning() << "board file unreadable:" << error->message();
+        return board;
+    }
+
+private:
+    QTemporaryDir m_dir;
+};
+
+// Boards written as sixteen digits, handle 1 first, read better in tables.
+inline lork::Board boardOf(const char *digits)
+{
+    lork::Board board;
+    for (int n = 0; n < lork::kHandleCount; ++n)
+        board[n] = QString(QLatin1Char(digits[n]));
+    return board;
+}
+
+inline QString digitsOf(const lork::Board &board)
+{
+    QString digits;
+    for (const QString &state : board)
+        digits += state;
+    return digits;
+}
