@@ -1,0 +1,284 @@
+// The handle turn: which handles flip, what is drawn, counted and saved, and that a
+// failed turn changes nothing.
+#include "handleturn.h"
+#include "support/fakelockwindow.h"
+#include "support/testfolder.h"
+
+#include <QSet>
+#include <QTest>
+
+using namespace lork;
+
+namespace {
+
+// The handles in the column and in the row of handle h, h itself included, from the grid.
+QSet<int> crossOf(int h)
+{
+    QSet<int> cross;
+    for (int n = 1; n <= kHandleCount; ++n) {
+        if (kGrid[n - 1].left == kGrid[h - 1].left || kGrid[n - 1].top == kGrid[h - 1].top)
+            cross.insert(n);
+    }
+    return cross;
+}
+
+QPointF placeOf(int h)
+{
+    return QPointF(kGrid[h - 1].left, kGrid[h - 1].top);
+}
+
+} // namespace
+
+class HandleTurnTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void gridLinesAndOpeningPattern();
+    void everyHandle_data();
+    void everyHandle();
+    void handle8FromTheOpeningPattern();
+    void openingPatternOnlyWhileCounterReadsZero_data();
+    void openingPatternOnlyWhileCounterReadsZero();
+    void placeMatchingNoHandle();
+    void placesRoundToWholeTwips();
+    void winTest_data();
+    void winTest();
+    void sevenTurnsFlipOneHandle_data();
+    void sevenTurnsFlipOneHandle();
+    void failedTurnChangesNothing_data();
+    void failedTurnChangesNothing();
+};
+
+void HandleTurnTest::gridLinesAndOpeningPattern()
+{
+    QCOMPARE(crossOf(4), QSet<int>({1, 2, 3, 4, 5, 6, 7}));
+    QCOMPARE(crossOf(16), QSet<int>({7, 14, 15, 16, 1, 10, 13}));
+    QVERIFY(!isOpen(openingPattern()));
+    QCOMPARE(digitsOf(openingPattern()), QStringLiteral("2211221112212121"));
+    QCOMPARE(flipped(kStanding), kLying);
+    QCOMPARE(flipped(kLying), kStanding);
+}
+
+void HandleTurnTest::everyHandle_data()
+{
+    QTest::addColumn<int>("handle");
+    for (int h = 1; h <= kHandleCount; ++h)
+        QTest::addRow("a%d", h) << h;
+}
+
+void HandleTurnTest::everyHandle()
+{
+    QFETCH(int, handle);
+    TestFolder folder;
+    FakeLockWindow window;
+    HandleTurn turn(window, folder.paths());
+    const Board start = openingPattern();
+
+    QVERIFY(!turn.main(placeOf(handle).x(), placeOf(handle).y()));
+
+    // Exactly the seven handles of the column and the row flip.
+    const QSet<int> cross = crossOf(handle);
+    QCOMPARE(cross.size(), 7);
+    for (int n = 1; n <= kHandleCount; ++n)
+        QCOMPARE(window.showing[n - 1] != start[n - 1], cross.contains(n));
+    // Eight pictures: the column top to bottom in handle order, then the whole row.
+    QList<int> column, row;
+    for (int n = 1; n <= kHandleCount; ++n) {
+        if (kGrid[n - 1].left == kGrid[handle - 1].left)
+            column << n;
+        if (kGrid[n - 1].top == kGrid[handle - 1].top)
+            row << n;
+    }
+    QCOMPARE(window.shownHandles(), column + row);
+    for (const auto &shown : window.shown) {
+        QCOMPARE(shown.state, window.showing[shown.handle - 1]);
+        QCOMPARE(shown.picture, QImage(shown.state == kStanding ? folder.paths().standingPicture
+                                                                 : folder.paths().lyingPicture));
+    }
+    QCOMPARE(window.counter, QStringLiteral("1"));
+    QCOMPARE(folder.savedBoard(), window.showing);
+
+    // The second turn reads the file back and undoes the first.
+    QVERIFY(!turn.main(placeOf(handle).x(), placeOf(handle).y()));
+    QCOMPARE(window.showing, start);
+    QCOMPARE(folder.savedBoard(), start);
+    QCOMPARE(window.counter, QStringLiteral("2"));
+    QVERIFY(window.messages.isEmpty());
+}
+
+void HandleTurnTest::handle8FromTheOpeningPattern()
+{
+    TestFolder folder;
+    FakeLockWindow window;
+    QVERIFY(!HandleTurn(window, folder.paths()).main(1320, 1440));
+    QCOMPARE(digitsOf(window.showing), QStringLiteral("2221121221112221"));
+    QCOMPARE(window.counter, QStringLiteral("1"));
+    QCOMPARE(folder.boardBytes(), BoardFile::encode(boardOf("2221121221112221")));
+    QVERIFY(window.messages.isEmpty());
+}
+
+void HandleTurnTest::openingPatternOnlyWhileCounterReadsZero_data()
+{
+    QTest::addColumn<QString>("counter");
+    QTest::addColumn<QString>("after");
+    QTest::addColumn<QString>("counterAfter");
+    // The file holds all "1", left by some earlier game. Handle 4 is turned.
+    QTest::newRow("0: the opening pattern") << "0" << "1122112112212121" << "1";
+    QTest::newRow("1: the file") << "1" << "2222222111111111" << "2";
+    QTest::newRow("9: the file") << "9" << "2222222111111111" << "10";
+}
+
+void HandleTurnTest::openingPatternOnlyWhileCounterReadsZero()
+{
+    QFETCH(QString, counter);
+    QFETCH(QString, after);
+    QFETCH(QString, counterAfter);
+    TestFolder folder;
+    folder.writeBoard(uniformBoard(kStanding));
+    FakeLockWindow window;
+    window.counter = counter;
+
+    QVERIFY(!HandleTurn(window, folder.paths()).main(600, 720));
+    QCOMPARE(digitsOf(folder.savedBoard()), after);
+    QCOMPARE(window.counter, counterAfter);
+}
+
+void HandleTurnTest::placeMatchingNoHandle()
+{
+    TestFolder folder;
+    folder.writeBoardBytes(QByteArray("2\n").repeated(16)); // as if edited by hand
+    FakeLockWindow window;
+    window.counter = QStringLiteral("4");
+
+    QVERIFY(!HandleTurn(window, folder.paths()).main(100, 100));
+    QVERIFY(window.shown.isEmpty());
+    QCOMPARE(window.counter, QStringLiteral("5"));
+    QCOMPARE(folder.boardBytes(), BoardFile::encode(uniformBoard(kLying)));
+    // The board it read is open, and the win test runs all the same.
+    QCOMPARE(window.messages, QStringList{kWinMessage});
+}
+
+void HandleTurnTest::placesRoundToWholeTwips()
+{
+    TestFolder folder;
+    FakeLockWindow window;
+    QVERIFY(!HandleTurn(window, folder.paths()).main(1319.6, 1440.4));
+    QCOMPARE(digitsOf(window.showing), QStringLiteral("2221121221112221"));
+    QCOMPARE(toGridCoordinate(1e9), qint16(32767));
+    QCOMPARE(toGridCoordinate(-1e9), qint16(-32768));
+}
+
+void HandleTurnTest::winTest_data()
+{
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("after");
+    QTest::addColumn<bool>("open");
+    // Handle 4 is turned: it flips handles 1 to 7.
+    QTest::newRow("all 1") << "2222222111111111" << "1111111111111111" << true;
+    QTest::newRow("all 2") << "1111111222222222" << "2222222222222222" << true;
+    QTest::newRow("fifteen and one") << "2222222111111112" << "1111111111111112" << false;
+    QTest::newRow("one and fifteen") << "2222222211111111" << "1111111211111111" << false;
+}
+
+void HandleTurnTest::winTest()
+{
+    QFETCH(QString, before);
+    QFETCH(QString, after);
+    QFETCH(bool, open);
+    TestFolder folder;
+    folder.writeBoard(boardOf(qPrintable(before)));
+    FakeLockWindow window;
+    window.counter = QStringLiteral("3");
+
+    QVERIFY(!HandleTurn(window, folder.paths()).main(600, 720));
+    QCOMPARE(digitsOf(folder.savedBoard()), after);
+    QCOMPARE(window.messages, open ? QStringList{kWinMessage} : QStringList{});
+    if (open) {
+        // The box comes up with the counter and the file already showing this turn.
+        QCOMPARE(window.countersAtMessages, QStringList{"4"});
+    }
+}
+
+void HandleTurnTest::sevenTurnsFlipOneHandle_data()
+{
+    everyHandle_data();
+}
+
+void HandleTurnTest::sevenTurnsFlipOneHandle()
+{
+    QFETCH(int, handle);
+    TestFolder folder;
+    FakeLockWindow window;
+    HandleTurn turn(window, folder.paths());
+    for (const int n : crossOf(handle))
+        QVERIFY(!turn.main(placeOf(n).x(), placeOf(n).y()));
+
+    Board expected = openingPattern();
+    expected[handle - 1] = flipped(expected[handle - 1]);
+    QCOMPARE(window.showing, expected);
+    QCOMPARE(folder.savedBoard(), expected);
+    QCOMPARE(window.counter, QStringLiteral("7"));
+}
+
+void HandleTurnTest::failedTurnChangesNothing_data()
+{
+    QTest::addColumn<QString>("spoil");
+    QTest::addColumn<QString>("counter");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("file");
+
+    const int unreadable = int(GameError::Kind::BoardUnreadable);
+    const int malformed = int(GameError::Kind::BoardMalformed);
+    const int unwritable = int(GameError::Kind::BoardUnwritable);
+    const int picture = int(GameError::Kind::PictureUnreadable);
+    QTest::newRow("no board file") << "no board" << "1" << unreadable << "pict/code.dat";
+    QTest::newRow("board file not a board") << "bad board" << "1" << malformed << "pict/code.dat";
+    QTest::newRow("board file a folder") << "board folder" << "0" << unwritable
+                                         << "pict/code.dat";
+    QTest::newRow("standing picture missing") << "no kol1" << "1" << picture << "pict/kol1.bmp";
+    QTest::newRow("lying picture not a picture") << "bad kol2" << "0" << picture
+                                                 << "pict/kol2.bmp";
+}
+
+void HandleTurnTest::failedTurnChangesNothing()
+{
+    QFETCH(QString, spoil);
+    QFETCH(QString, counter);
+    QFETCH(int, kind);
+    QFETCH(QString, file);
+    TestFolder folder;
+    folder.writeBoard(uniformBoard(kLying));
+    const QString root = folder.path() + u'/';
+    if (spoil == "no board") {
+        QVERIFY(QFile::remove(folder.boardPath()));
+    } else if (spoil == "bad board") {
+        folder.writeBoardBytes("1\r\n2\r\n");
+    } else if (spoil == "board folder") {
+        QVERIFY(QFile::remove(folder.boardPath()));
+        QVERIFY(QDir().mkdir(folder.boardPath()));
+    } else if (spoil == "no kol1") {
+        QVERIFY(QFile::remove(root + "pict/kol1.bmp"));
+    } else if (spoil == "bad kol2") {
+        QFile picture(root + "pict/kol2.bmp");
+        QVERIFY(picture.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        picture.write("not a picture");
+    }
+    const QByteArray before = folder.boardBytes();
+    FakeLockWindow window;
+    window.counter = counter;
+
+    const auto error = HandleTurn(window, folder.paths()).main(1320, 1440);
+    QVERIFY(error);
+    QCOMPARE(int(error->kind), kind);
+    QCOMPARE(error->path, root + file);
+    QVERIFY(error->message().contains(root + file));
+    QVERIFY(window.shown.isEmpty());
+    QCOMPARE(window.counter, counter);
+    QVERIFY(window.messages.isEmpty());
+    QCOMPARE(folder.boardBytes(), before);
+    QCOMPARE(QDir(root + "pict").entryList(QDir::Files).filter("code.dat.").size(), 0);
+}
+
+QTEST_GUILESS_MAIN(HandleTurnTest)
+#include "handleturn_test.moc"
