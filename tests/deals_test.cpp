@@ -1,0 +1,295 @@
+// The random deal and the reverse deal, with chance under the test's control.
+#include "form2.h"
+#include "handleturn.h"
+#include "randomdeal.h"
+#include "reversedeal.h"
+#include "solutionhint.h"
+#include "support/fakelockwindow.h"
+#include "support/scriptedrandom.h"
+#include "support/testfolder.h"
+
+#include <QTest>
+
+using namespace lork;
+
+namespace {
+
+QList<double> valuesForDigits(const char *digits)
+{
+    QList<double> values;
+    for (const char *d = digits; *d; ++d)
+        values << (*d - '0') / 10.0 + 0.05;
+    return values;
+}
+
+QStringList record(const Form2 &form2)
+{
+    QStringList moves;
+    for (int slot = 1; slot <= Form2::kSlotCount; ++slot)
+        moves << form2.cif(slot);
+    return moves;
+}
+
+} // namespace
+
+class DealsTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void randomDealFollowsTheDigits();
+    void randomDealsAreReseededEachTime();
+    void randomDealFailureChangesNothing_data();
+    void randomDealFailureChangesNothing();
+    void reverseDealAppliesTheLevelsTurns_data();
+    void reverseDealAppliesTheLevelsTurns();
+    void reverseDealSameHandleTwiceOpensMidDeal();
+    void hintOpensTheReverseDeal_data();
+    void hintOpensTheReverseDeal();
+    void reverseDealFailureBeforeTheTurnsChangesNothing();
+    void reverseDealStopsAtAFailedTurn();
+};
+
+void DealsTest::randomDealFollowsTheDigits()
+{
+    TestFolder folder;
+    FakeLockWindow window;
+    window.counter = QStringLiteral("12");
+    ScriptedRandom random;
+    random.values = {0.0, 0.49, 0.5, 0.99, 0.45, 0.55, 0.3, 0.7,
+                     0.1, 0.2, 0.6, 0.8, 0.4, 0.95, 0.05, 0.73};
+    FixedClock clock;
+    clock.seconds = 45296.25f;
+    Form2 form2;
+    form2.setChe(QStringLiteral("2"));
+    form2.setCif(4, QStringLiteral("7"));
+
+    QVERIFY(!randomDeal({window, folder.paths(), random, clock}, form2));
+
+    QCOMPARE(random.seeds, QList<float>{45296.25f});
+    const QString dealt = QStringLiteral("1122121211221212");
+    QCOMPARE(digitsOf(window.showing), dealt);
+    QCOMPARE(digitsOf(folder.savedBoard()), dealt);
+    QCOMPARE(window.shownHandles(),
+             QList<int>({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}));
+    QCOMPARE(window.counter, QStringLiteral("1"));
+    QCOMPARE(form2.numerok(), QStringLiteral("7")); // the digit of handle 16
+    QCOMPARE(form2.che(), QStringLiteral("2"));
+    QCOMPARE(record(form2), QStringList({"0", "0", "0", "7", "0", "0", "0", "0", "0", "0"}));
+    QVERIFY(window.messages.isEmpty());
+}
+
+void DealsTest::randomDealsAreReseededEachTime()
+{
+    TestFolder folder;
+    SeededRandom random;
+    FixedClock clock;
+    Form2 form2;
+    FakeLockWindow first, second, later;
+    clock.seconds = 3600.5f;
+    QVERIFY(!randomDeal({first, folder.paths(), random, clock}, form2));
+    QVERIFY(!randomDeal({second, folder.paths(), random, clock}, form2));
+    QCOMPARE(second.showing, first.showing);
+
+    // Deals a few seconds apart are not the same, and every handle gets either state.
+    QSet<QString> boards;
+    int lying = 0;
+    for (int k = 0; k < 50; ++k) {
+        clock.seconds = 3601.0f + k * 0.25f;
+        QVERIFY(!randomDeal({later, folder.paths(), random, clock}, form2));
+        boards.insert(digitsOf(later.showing));
+        lying += digitsOf(later.showing).count(u'2');
+        QCOMPARE(folder.savedBoard(), later.showing);
+    }
+    QCOMPARE(boards.size(), 50);
+    QVERIFY2(lying > 300 && lying < 500, qPrintable(QString::number(lying)));
+}
+
+void DealsTest::randomDealFailureChangesNothing_data()
+{
+    QTest::addColumn<QString>("remove");
+    QTest::newRow("picture missing") << "pict/kol2.bmp";
+    QTest::newRow("folder missing") << "pict";
+}
+
+void DealsTest::randomDealFailureChangesNothing()
+{
+    QFETCH(QString, remove);
+    TestFolder folder;
+    folder.writeBoard(openingPattern());
+    QVERIFY(remove == "pict" ? QDir(folder.path() + "/pict").removeRecursively()
+                             : QFile::remove(folder.path() + u'/' + remove));
+    const QByteArray before = folder.boardBytes();
+    FakeLockWindow window;
+    window.counter = QStringLiteral("5");
+    ScriptedRandom random;
+    random.values = valuesForDigits("9999999999999999");
+    FixedClock clock;
+    Form2 form2;
+
+    const auto error = randomDeal({window, folder.paths(), random, clock}, form2);
+    QVERIFY(error);
+    QVERIFY(error->message().contains(folder.path()));
+    QVERIFY(window.shown.isEmpty());
+    QCOMPARE(window.counter, QStringLiteral("5"));
+    QCOMPARE(folder.boardBytes(), before);
+}
+
+void DealsTest::reverseDealAppliesTheLevelsTurns_data()
+{
+    QTest::addColumn<QString>("che");
+    QTest::addColumn<QString>("digits");
+    QTest::addColumn<QString>("moves");
+    QTest::addColumn<int>("turns");
+    QTest::addColumn<QString>("dealt");
+    // Handle 4 flips handles 1 to 7, handle 1 flips 1 to 4, 10, 13 and 16, and handle 9
+    // flips 2, 5, 8 to 10, 12 and 15.
+    QTest::newRow("level 1") << "1" << "4908155555" << "4918155555" << 2 << "2122122222121121";
+    QTest::newRow("level 2: three turns of a handle act as one") << "2" << "4044955555"
+                                                               << "4144955555" << 5
+                                                               << "1211122221122122";
+    QTest::newRow("level 3: 0 reads as 1") << "3" << "0000000000" << "1111111111" << 10
+                                            << "1111111111111111";
+}
+
+void DealsTest::reverseDealAppliesTheLevelsTurns()
+{
+    QFETCH(QString, che);
+    QFETCH(QString, digits);
+    QFETCH(QString, moves);
+    QFETCH(int, turns);
+    QFETCH(QString, dealt);
+    TestFolder folder;
+    folder.writeBoard(openingPattern());
+    FakeLockWindow window;
+    window.counter = QStringLiteral("31");
+    ScriptedRandom random;
+    random.values = valuesForDigits(qPrintable(digits));
+    FixedClock clock;
+    clock.seconds = 100.5f;
+    Form2 form2;
+    form2.setChe(che);
+    form2.setNumerok(QStringLiteral("6"));
+
+    QVERIFY(!reverseDeal({window, folder.paths(), random, clock}, form2));
+
+    QCOMPARE(random.seeds, QList<float>{100.5f});
+    QCOMPARE(record(form2).join(QString()), moves);
+    // All sixteen handles are set standing, then eight pictures for every turn.
+    QCOMPARE(window.shown.size(), 16 + 8 * turns);
+    for (int k = 0; k < 16; ++k)
+        QCOMPARE(window.shown[k].state, kStanding);
+    QCOMPARE(digitsOf(window.showing), dealt);
+    QCOMPARE(digitsOf(folder.savedBoard()), dealt);
+    QCOMPARE(window.counter, QStringLiteral("1"));
+    QCOMPARE(form2.numerok(), QStringLiteral("6"));
+}
+
+void DealsTest::reverseDealSameHandleTwiceOpensMidDeal()
+{
+    TestFolder folder;
+    FakeLockWindow window;
+    ScriptedRandom random;
+    random.values = valuesForDigits("3312345678");
+    FixedClock clock;
+    Form2 form2;
+    form2.setChe(QStringLiteral("1"));
+
+    QVERIFY(!reverseDeal({window, folder.paths(), random, clock}, form2));
+    QCOMPARE(window.messages, QStringList{kWinMessage});
+    QCOMPARE(window.countersAtMessages, QStringList{"3"});
+    QCOMPARE(window.boardsAtMessages.first(), uniformBoard(kStanding));
+    QCOMPARE(window.counter, QStringLiteral("1"));
+    QCOMPARE(window.showing, uniformBoard(kStanding));
+}
+
+void DealsTest::hintOpensTheReverseDeal_data()
+{
+    QTest::addColumn<QString>("che");
+    QTest::addColumn<float>("firstSeed");
+    for (const char *che : {"1", "2", "3"}) {
+        for (int block = 0; block < 4; ++block)
+            QTest::addRow("level %s, seeds from %d", che, block * 50) << che << block * 50.0f;
+    }
+}
+
+void DealsTest::hintOpensTheReverseDeal()
+{
+    QFETCH(QString, che);
+    QFETCH(float, firstSeed);
+    TestFolder folder;
+    SeededRandom random;
+    FixedClock clock;
+    Form2 form2;
+    form2.setChe(che);
+    const int listed = QList<int>{2, 5, 10}.at(che.toInt() - 1);
+    for (int k = 0; k < 50; ++k) {
+        FakeLockWindow window;
+        clock.seconds = firstSeed + k + 0.125f;
+        QVERIFY(!reverseDeal({window, folder.paths(), random, clock}, form2));
+        QCOMPARE(window.counter, QStringLiteral("1"));
+        for (int slot = 1; slot <= Form2::kSlotCount; ++slot)
+            QVERIFY(QStringList({"1", "2", "3", "4", "5", "6", "7", "8", "9"})
+                        .contains(form2.cif(slot)));
+
+        const QString hint = solutionHint(form2);
+        QVERIFY(hint.startsWith(QStringLiteral("For open press ")));
+        const QStringList turns = hint.mid(15).split(u' ');
+        QCOMPARE(turns.size(), listed);
+        window.messages.clear();
+        HandleTurn turn(window, folder.paths());
+        for (const QString &handle : turns) {
+            const GridPlace place = kGrid.at(handle.toInt() - 1);
+            QVERIFY(!turn.main(place.left, place.top));
+        }
+        QVERIFY2(isOpen(window.showing), qPrintable(digitsOf(window.showing)));
+        QCOMPARE(window.showing, uniformBoard(kStanding));
+        QVERIFY(!window.messages.isEmpty());
+        QCOMPARE(folder.savedBoard(), window.showing);
+    }
+}
+
+void DealsTest::reverseDealFailureBeforeTheTurnsChangesNothing()
+{
+    TestFolder folder;
+    folder.writeBoard(openingPattern());
+    const QString board = folder.boardPath();
+    QVERIFY(QFile::remove(board));
+    QVERIFY(QDir().mkdir(board)); // a folder where the file should be: it cannot be saved
+    FakeLockWindow window;
+    window.counter = QStringLiteral("8");
+    ScriptedRandom random;
+    random.values = valuesForDigits("1234567891");
+    FixedClock clock;
+    Form2 form2;
+
+    const auto error = reverseDeal({window, folder.paths(), random, clock}, form2);
+    QVERIFY(error);
+    QCOMPARE(error->kind, GameError::Kind::BoardUnwritable);
+    QVERIFY(window.shown.isEmpty());
+    QCOMPARE(window.counter, QStringLiteral("8"));
+    QCOMPARE(record(form2), QStringList(10, QStringLiteral("0")));
+}
+
+void DealsTest::reverseDealStopsAtAFailedTurn()
+{
+    // The lying picture is needed only once a turn lays a handle down.
+    TestFolder folder;
+    QVERIFY(QFile::remove(folder.path() + "/pict/kol2.bmp"));
+    FakeLockWindow window;
+    ScriptedRandom random;
+    random.values = valuesForDigits("4444444444");
+    FixedClock clock;
+    Form2 form2;
+
+    const auto error = reverseDeal({window, folder.paths(), random, clock}, form2);
+    QVERIFY(error);
+    QCOMPARE(error->kind, GameError::Kind::PictureUnreadable);
+    QCOMPARE(window.shown.size(), 16);
+    QCOMPARE(window.counter, QStringLiteral("1"));
+    QCOMPARE(folder.savedBoard(), uniformBoard(kStanding));
+    QCOMPARE(record(form2), QStringList(10, QStringLiteral("4")));
+}
+
+QTEST_GUILESS_MAIN(DealsTest)
+#include "deals_test.moc"
