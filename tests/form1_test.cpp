@@ -1,0 +1,331 @@
+// The game window, driven with real clicks and keys.
+#include "form1.h"
+#include "support/scriptedrandom.h"
+#include "support/testfolder.h"
+
+#include <QAbstractButton>
+#include <QAccessible>
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+using namespace lork;
+
+namespace {
+
+// Closes every message box that comes up, with a click on its OK button, and keeps what
+// it said.
+class BoxCloser : public QObject
+{
+public:
+    struct Seen {
+        QString title;
+        QString text;
+        QMessageBox::Icon icon;
+        int buttons;
+    };
+    QList<Seen> seen;
+
+    BoxCloser()
+    {
+        m_timer.setInterval(5);
+        connect(&m_timer, &QTimer::timeout, this, [this] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible())
+                return;
+            seen.append({box->windowTitle(), box->text(), box->icon(),
+                         int(box->buttons().size())});
+            QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+        });
+        m_timer.start();
+    }
+    QStringList texts() const
+    {
+        QStringList list;
+        for (const Seen &s : seen)
+            list << s.text;
+        return list;
+    }
+
+private:
+    QTimer m_timer;
+};
+
+QImage pictureFile(const QString &state)
+{
+    return QImage(QStringLiteral(LORK_SOURCE_DIR "/pict/kol%1.bmp").arg(state))
+        .convertToFormat(QImage::Format_RGB32);
+}
+
+} // namespace
+
+class Form1Test : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void startsWithTheOpeningPattern();
+    void keyboardFocusRunsThroughButtonsAndBoxes();
+    void staysInPlaceWhenEnlarged();
+    void clickOnA8TurnsItsColumnAndRow();
+    void doubleClickTurnsTwice();
+    void clicksBesideTheHandlesChangeNothing();
+    void checkBoxes_data();
+    void checkBoxes();
+    void randomDeal();
+    void reverseDealThenHintOpensTheLock();
+    void malformedBoardFileIsReported();
+    void handlesTellScreenReadersTheirState();
+
+private:
+    QLabel *handle(int n) const { return m_window->findChild<QLabel *>(QStringLiteral("a%1").arg(n)); }
+    template<typename T>
+    T *control(const char *name) const { return m_window->findChild<T *>(QLatin1String(name)); }
+    void click(QWidget *widget) { QTest::mouseClick(widget, Qt::LeftButton); }
+    // The state each handle shows, read from its picture.
+    QString shownBoard() const;
+
+    std::unique_ptr<TestFolder> m_folder;
+    ScriptedRandom m_random;
+    FixedClock m_clock;
+    std::unique_ptr<Form1> m_window;
+};
+
+void Form1Test::init()
+{
+    m_folder = std::make_unique<TestFolder>();
+    m_random = ScriptedRandom();
+    m_window = std::make_unique<Form1>(m_folder->paths(), &m_random, &m_clock);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+}
+
+void Form1Test::cleanup()
+{
+    m_window.reset();
+    m_folder.reset();
+}
+
+QString Form1Test::shownBoard() const
+{
+    QString board;
+    for (int n = 1; n <= kHandleCount; ++n) {
+        const QImage shown = handle(n)->pixmap().toImage().convertToFormat(QImage::Format_RGB32);
+        board += shown == pictureFile(kStanding) ? u'1' : shown == pictureFile(kLying) ? u'2' : u'?';
+    }
+    return board;
+}
+
+void Form1Test::startsWithTheOpeningPattern()
+{
+    // The game starts complete in a folder without pict/, and touches no file.
+    TestFolder empty(false);
+    QVERIFY(QDir(empty.path() + "/pict").removeRecursively());
+    Form1 window(GamePaths::inFolder(empty.path()));
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    for (Form1 *form : {&window, m_window.get()}) {
+        QCOMPARE(form->windowTitle(), QStringLiteral("Открыть лорк!"));
+        QVERIFY(!form->windowIcon().isNull());
+        QCOMPARE(form->counterText(), QStringLiteral("0"));
+        QVERIFY(!form->existingForm2());
+    }
+    QCOMPARE(shownBoard(), digitsOf(openingPattern()));
+    QVERIFY(!control<QCheckBox>("ch1")->isChecked());
+    QVERIFY(!control<QCheckBox>("ch2")->isChecked());
+    QVERIFY(control<QCheckBox>("ch3")->isChecked());
+    QCOMPARE(QDir(empty.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
+    QCOMPARE(window.focusWidget()->objectName(), QStringLiteral("Command1"));
+    QCOMPARE(m_window->focusWidget(), control<QPushButton>("Command1"));
+    QCOMPARE(control<QLabel>("Label1")->text(), QStringLiteral("ЛОРК"));
+    QCOMPARE(control<QLabel>("Label2")->text(), QStringLiteral("Ваша попытка №"));
+    QCOMPARE(control<QPushButton>("Command1")->text(), QStringLiteral("Обновить"));
+    QCOMPARE(control<QPushButton>("Command2")->text(), QStringLiteral("Обратное"));
+    QCOMPARE(control<QPushButton>("Command3")->text(), QStringLiteral("Открыть"));
+}
+
+void Form1Test::keyboardFocusRunsThroughButtonsAndBoxes()
+{
+    const QStringList order = {"Command2", "Command3", "ch1", "ch2", "ch3", "Command1"};
+    for (const QString &name : order) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget()->objectName(), name);
+    }
+    for (int n = 1; n <= kHandleCount; ++n)
+        QCOMPARE(handle(n)->focusPolicy(), Qt::NoFocus);
+    for (const char *name : {"Command1", "Command2", "Command3"})
+        QVERIFY(!control<QPushButton>(name)->isDefault());
+}
+
+void Form1Test::staysInPlaceWhenEnlarged()
+{
+    QCOMPARE(m_window->size(), QSize(309, 403));
+    QCOMPARE(control<QWidget>("Frame1")->geometry(), QRect(24, 48, 257, 249));
+    QCOMPARE(handle(8)->geometry(), QRect(88, 96, 29, 23));
+    QCOMPARE(m_window->handlePosition(8), QPointF(1320, 1440));
+    QCOMPARE(control<QWidget>("ch3")->geometry(), QRect(264, 376, 17, 17));
+
+    QHash<QString, QRect> before;
+    for (QWidget *child : m_window->findChildren<QWidget *>())
+        before.insert(child->objectName(), child->geometry());
+    m_window->showMaximized();
+    m_window->resize(800, 700);
+    QTest::qWait(20);
+    for (QWidget *child : m_window->findChildren<QWidget *>())
+        QCOMPARE(child->geometry(), before.value(child->objectName()));
+}
+
+void Form1Test::clickOnA8TurnsItsColumnAndRow()
+{
+    BoxCloser boxes;
+    click(handle(8));
+    QCOMPARE(shownBoard(), QStringLiteral("2221121221112221"));
+    QCOMPARE(m_window->counterText(), QStringLiteral("1"));
+    QCOMPARE(digitsOf(m_folder->savedBoard()), QStringLiteral("2221121221112221"));
+    QVERIFY(boxes.seen.isEmpty());
+}
+
+void Form1Test::doubleClickTurnsTwice()
+{
+    BoxCloser boxes;
+    // Through the window, as the window system delivers it: press, release, press, release,
+    // with Qt making the second press a double click.
+    const QPoint centre = handle(4)->mapTo(m_window.get(), handle(4)->rect().center());
+    QTest::mouseDClick(m_window->windowHandle(), Qt::LeftButton, {}, centre);
+    QCOMPARE(m_window->counterText(), QStringLiteral("2"));
+    QCOMPARE(shownBoard(), digitsOf(openingPattern()));
+}
+
+void Form1Test::clicksBesideTheHandlesChangeNothing()
+{
+    QTest::mouseClick(control<QWidget>("Frame1"), Qt::LeftButton, {}, QPoint(5, 5));
+    QTest::mouseClick(control<QWidget>("Frame1"), Qt::LeftButton, {}, QPoint(75, 100));
+    click(control<QWidget>("Label2"));
+    click(control<QWidget>("ca"));
+    click(control<QWidget>("Label6"));
+    QCOMPARE(m_window->counterText(), QStringLiteral("0"));
+    QCOMPARE(shownBoard(), digitsOf(openingPattern()));
+    QVERIFY(!QFile::exists(m_folder->boardPath()));
+}
+
+void Form1Test::checkBoxes_data()
+{
+    QTest::addColumn<QStringList>("clicks");
+    QTest::addColumn<QString>("ticked");
+    QTest::addColumn<QString>("che");
+    QTest::newRow("ch1 while ch3 is ticked") << QStringList{"ch1"} << "100" << "1";
+    QTest::newRow("the ticked box clears itself") << QStringList{"ch3"} << "000" << "3";
+    QTest::newRow("ch2, ch3, ch2") << QStringList{"ch2", "ch3", "ch2"} << "010" << "2";
+    QTest::newRow("ch1 twice") << QStringList{"ch1", "ch1"} << "000" << "1";
+}
+
+void Form1Test::checkBoxes()
+{
+    QFETCH(QStringList, clicks);
+    QFETCH(QString, ticked);
+    QFETCH(QString, che);
+    for (const QString &box : clicks)
+        click(control<QCheckBox>(qPrintable(box)));
+    QString shown;
+    for (const char *box : {"ch1", "ch2", "ch3"})
+        shown += control<QCheckBox>(box)->isChecked() ? u'1' : u'0';
+    QCOMPARE(shown, ticked);
+    QVERIFY(m_window->existingForm2());
+    QCOMPARE(m_window->existingForm2()->che(), che);
+}
+
+void Form1Test::randomDeal()
+{
+    BoxCloser boxes;
+    m_random.values = {0.9, 0.9, 0.1, 0.1, 0.9, 0.9, 0.1, 0.1,
+                       0.1, 0.9, 0.9, 0.1, 0.9, 0.1, 0.9, 0.1};
+    click(control<QPushButton>("Command1"));
+    QCOMPARE(shownBoard(), digitsOf(openingPattern()));
+    QCOMPARE(m_window->counterText(), QStringLiteral("1"));
+    QCOMPARE(m_folder->savedBoard(), openingPattern());
+    QCOMPARE(m_window->existingForm2()->numerok(), QStringLiteral("1"));
+
+    // Play goes on from the dealt board, as attempt 2.
+    click(handle(8));
+    QCOMPARE(shownBoard(), QStringLiteral("2221121221112221"));
+    QCOMPARE(m_window->counterText(), QStringLiteral("2"));
+    QVERIFY(boxes.seen.isEmpty());
+}
+
+void Form1Test::reverseDealThenHintOpensTheLock()
+{
+    BoxCloser boxes;
+    click(control<QCheckBox>("ch2"));
+    // Slots 7, 3, 3, 9, 1: the two turns of handle 3 meet, but the lock is not open then.
+    for (const double value : {0.75, 0.35, 0.35, 0.95, 0.05, 0.55, 0.55, 0.55, 0.55, 0.55})
+        m_random.values << value;
+    click(control<QPushButton>("Command2"));
+    QCOMPARE(m_window->counterText(), QStringLiteral("1"));
+    QVERIFY(boxes.seen.isEmpty());
+    const QString dealt = shownBoard();
+    QVERIFY(!dealt.contains(u'?'));
+    QCOMPARE(digitsOf(m_folder->savedBoard()), dealt);
+
+    click(control<QPushButton>("Command3"));
+    QCOMPARE(boxes.texts(), QStringList{"For open press 1 9 3 3 7"});
+    QCOMPARE(boxes.seen[0].title, kProgramTitle);
+    QCOMPARE(boxes.seen[0].icon, QMessageBox::NoIcon);
+    QCOMPARE(boxes.seen[0].buttons, 1);
+    QCOMPARE(shownBoard(), dealt);
+
+    for (const int n : {1, 9, 3, 3, 7})
+        click(handle(n));
+    QCOMPARE(shownBoard(), QString(16, u'1'));
+    QCOMPARE(boxes.texts().last(), kWinMessage);
+    QCOMPARE(boxes.seen.last().title, kProgramTitle);
+    QCOMPARE(m_window->counterText(), QStringLiteral("6"));
+}
+
+void Form1Test::malformedBoardFileIsReported()
+{
+    BoxCloser boxes;
+    click(handle(8));
+    m_folder->writeBoardBytes("1\r\n2\r\nx\r\n");
+    click(handle(9));
+
+    QCOMPARE(boxes.seen.size(), 1);
+    const BoxCloser::Seen &box = boxes.seen.first();
+    QCOMPARE(box.title, kProgramTitle);
+    QVERIFY2(box.text.contains(m_folder->boardPath()), qPrintable(box.text));
+    QVERIFY2(box.text.contains("в строке 3 записано «x»"), qPrintable(box.text));
+    QVERIFY2(box.text.contains("«Обновить»"), qPrintable(box.text));
+    QCOMPARE(m_window->counterText(), QStringLiteral("1"));
+    QCOMPARE(shownBoard(), QStringLiteral("2221121221112221"));
+    QCOMPARE(m_folder->boardBytes(), QByteArray("1\r\n2\r\nx\r\n"));
+
+    // A deal starts a new board, and play goes on.
+    m_random.values = QList<double>(16, 0.2);
+    click(control<QPushButton>("Command1"));
+    QCOMPARE(m_folder->savedBoard(), uniformBoard(kStanding));
+    click(handle(9));
+    QCOMPARE(m_window->counterText(), QStringLiteral("2"));
+    QCOMPARE(boxes.seen.size(), 1);
+}
+
+void Form1Test::handlesTellScreenReadersTheirState()
+{
+    BoxCloser boxes;
+    const auto name = [&](int n) {
+        return QAccessible::queryAccessibleInterface(handle(n))->text(QAccessible::Name);
+    };
+    QCOMPARE(name(8), QStringLiteral("Ручка 8: стоит"));
+    QCOMPARE(name(1), QStringLiteral("Ручка 1: лежит"));
+    click(handle(8));
+    QCOMPARE(name(8), QStringLiteral("Ручка 8: лежит"));
+    QCOMPARE(name(16), QStringLiteral("Ручка 16: стоит"));
+}
+
+QTEST_MAIN(Form1Test)
+#include "form1_test.moc"
