@@ -1,5 +1,6 @@
 // The game window, driven with real clicks and keys.
 #include "form1.h"
+#include "handlelabel.h"
 #include "support/scriptedrandom.h"
 #include "support/testfolder.h"
 
@@ -84,7 +85,10 @@ private slots:
     void handlesTellScreenReadersTheirState();
 
 private:
-    QLabel *handle(int n) const { return m_window->findChild<QLabel *>(QStringLiteral("a%1").arg(n)); }
+    HandleLabel *handle(int n) const
+    {
+        return m_window->findChild<HandleLabel *>(QStringLiteral("a%1").arg(n));
+    }
     template<typename T>
     T *control(const char *name) const { return m_window->findChild<T *>(QLatin1String(name)); }
     void click(QWidget *widget) { QTest::mouseClick(widget, Qt::LeftButton); }
@@ -116,7 +120,7 @@ QString Form1Test::shownBoard() const
 {
     QString board;
     for (int n = 1; n <= kHandleCount; ++n) {
-        const QImage shown = handle(n)->pixmap().toImage().convertToFormat(QImage::Format_RGB32);
+        const QImage shown = handle(n)->picture().convertToFormat(QImage::Format_RGB32);
         board += shown == pictureFile(kStanding) ? u'1' : shown == pictureFile(kLying) ? u'2' : u'?';
     }
     return board;
@@ -325,6 +329,15 @@ void Form1Test::handlesTellScreenReadersTheirState()
     click(handle(8));
     QCOMPARE(name(8), QStringLiteral("Ручка 8: лежит"));
     QCOMPARE(name(16), QStringLiteral("Ручка 16: стоит"));
+
+    const auto nameOf = [](QWidget *widget) {
+        return QAccessible::queryAccessibleInterface(widget)->text(QAccessible::Name);
+    };
+    QCOMPARE(nameOf(control<QWidget>("ca")), QStringLiteral("Ваша попытка № 1"));
+    QCOMPARE(nameOf(control<QWidget>("ch1")), QStringLiteral("Легко!"));
+    QCOMPARE(nameOf(control<QWidget>("ch3")), QStringLiteral("Очень сложно"));
+    for (QWidget *widget : m_window->findChildren<QWidget *>())
+        QVERIFY2(!nameOf(widget).isEmpty(), qPrintable(widget->objectName()));
 }
 
 QTEST_MAIN(Form1Test)

@@ -11,7 +11,6 @@
 #include <QFrame>
 #include <QLabel>
 #include <QMessageBox>
-#include <QPixmap>
 #include <QPushButton>
 
 namespace lork {
@@ -94,6 +93,7 @@ void Form1::buildControls()
     Frame1->setObjectName(QStringLiteral("Frame1"));
     Frame1->setFrameStyle(QFrame::Box | QFrame::Sunken);
     Frame1->setGeometry(twips(360, 720, 3855, 3735));
+    Frame1->setAccessibleName(QStringLiteral("Замок"));
 
     // Created in the order of the keyboard's focus.
     Command1 = makeButton(QStringLiteral("Command1"), QStringLiteral("Обновить"),
@@ -106,8 +106,8 @@ void Form1::buildControls()
     auto *attempt = makeLabel(QStringLiteral("Label2"), QStringLiteral("Ваша попытка №"),
                               twips(1320, 4800, 1335, 375), this);
     attempt->setWordWrap(true);
-    ca = makeLabel(QStringLiteral("ca"), QStringLiteral("0"), twips(2760, 4800, 495, 255), this);
-    ca->setAccessibleName(QStringLiteral("Попытка"));
+    ca = makeLabel(QStringLiteral("ca"), QString(), twips(2760, 4800, 495, 255), this);
+    setCounterText(QStringLiteral("0"));
     makeLabel(QStringLiteral("Label3"), QStringLiteral("Все ручки — в одну сторону!"),
               twips(1920, 5280, 2655, 255), this);
 
@@ -146,8 +146,8 @@ void Form1::buildControls()
 void Form1::buildHandles()
 {
     // The start pictures live in the program, so the lock shows even without its folder.
-    const QPixmap standing(QStringLiteral(":/pict/kol1.bmp"));
-    const QPixmap lying(QStringLiteral(":/pict/kol2.bmp"));
+    const QImage standing(QStringLiteral(":/pict/kol1.bmp"));
+    const QImage lying(QStringLiteral(":/pict/kol2.bmp"));
     const Board opening = openingPattern();
     for (int n = 1; n <= kHandleCount; ++n) {
         auto *handle = new HandleLabel(Frame1);
@@ -155,7 +155,7 @@ void Form1::buildHandles()
         const GridPlace place = kGrid[n - 1];
         handle->setGeometry(twips(place.left, place.top, kHandleWidthTwips, kHandleHeightTwips));
         const QString &state = opening[n - 1];
-        handle->setPixmap(state == kStanding ? standing : lying);
+        handle->setPicture(state == kStanding ? standing : lying);
         handle->setAccessibleName(QStringLiteral("Ручка %1: %2").arg(n).arg(stateName(state)));
         m_handles[n - 1] = handle;
     }
@@ -214,7 +214,7 @@ QPointF Form1::handlePosition(int handle) const
 void Form1::showState(int handle, const QString &state, const QImage &picture)
 {
     HandleLabel *label = m_handles.at(handle - 1);
-    label->setPixmap(QPixmap::fromImage(picture));
+    label->setPicture(picture);
     label->setAccessibleName(QStringLiteral("Ручка %1: %2").arg(handle).arg(stateName(state)));
 }
 
@@ -226,6 +226,8 @@ QString Form1::counterText() const
 void Form1::setCounterText(const QString &text)
 {
     ca->setText(text);
+    // A screen reader reads the number together with what it counts.
+    ca->setAccessibleName(QStringLiteral("Ваша попытка № %1").arg(text));
 }
 
 void Form1::showMessage(const QString &text)

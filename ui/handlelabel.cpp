@@ -1,6 +1,7 @@
 #include "handlelabel.h"
 
 #include <QMouseEvent>
+#include <QPainter>
 
 namespace lork {
 
@@ -10,6 +11,21 @@ HandleLabel::HandleLabel(QWidget *parent)
     setFocusPolicy(Qt::NoFocus);
     setAlignment(Qt::AlignLeft | Qt::AlignTop);
     setScaledContents(false);
+}
+
+void HandleLabel::setPicture(const QImage &picture)
+{
+    m_picture = picture;
+    update();
+}
+
+// Drawn by hand rather than by QLabel, which smooths a picture on a scaled screen: the
+// handles stay sharp at any scale, each pixel a solid block.
+void HandleLabel::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    painter.drawImage(QRect(QPoint(0, 0), m_picture.size()), m_picture);
 }
 
 // A click is a press and a release on the handle. The second press of a double click

@@ -1,6 +1,7 @@
 // One handle of the lock: its picture, shown unscaled, and a click on it.
 #pragma once
 
+#include <QImage>
 #include <QLabel>
 
 namespace lork {
@@ -12,14 +13,20 @@ class HandleLabel : public QLabel
 public:
     explicit HandleLabel(QWidget *parent = nullptr);
 
+    void setPicture(const QImage &picture);
+    const QImage &picture() const { return m_picture; }
+    QSize sizeHint() const override { return m_picture.size(); }
+
 signals:
     void clicked();
 
 protected:
+    void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
+    QImage m_picture;
     bool m_pressed = false;
 };
 
