@@ -1,0 +1,30 @@
+// The game window as the benchmarks drive it: handle places, pictures and the counter go to
+// the real Form1. A message is only counted: in the game its box waits for the player, and
+// that wait is no part of the game's own time.
+#pragma once
+
+#include "lockwindow.h"
+
+namespace lork {
+
+class Form1;
+
+class BenchWindow : public LockWindow
+{
+public:
+    explicit BenchWindow(Form1 &form);
+
+    QPointF handlePosition(int handle) const override;
+    void showState(int handle, const QString &state, const QImage &picture) override;
+    QString counterText() const override;
+    void setCounterText(const QString &text) override;
+    void showMessage(const QString &text) override;
+
+    int messages() const { return m_messages; }
+
+private:
+    Form1 &m_form;
+    int m_messages = 0;
+};
+
+} // namespace lork
