@@ -1,10 +1,98 @@
 #!/bin/sh
-# Builds the game with its tests and runs every test. In CI warnings are errors.
+# Builds the game with its tests and runs every test, in four stages:
+#   suite       every test, built in build-test/
+#   memcheck    a short game in the window under valgrind's memcheck (from build-test/)
+#   sanitizers  the whole suite again under AddressSanitizer and UBSan, in build-asan/
+#   fuzz        the board file fuzzer (clang): its corpus replayed, then a minute of
+#               fuzzing (LORK_FUZZ_SECONDS), in build-fuzz/
+# With --quick only the suite runs. In CI warnings are errors.
 set -eu
 cd "$(dirname "$0")/.."
-scripts/install-deps.sh
+
+quick=false
+for argument in "$@"; do
+    case $argument in
+    --quick) quick=true ;;
+    -h | --help)
+        sed -n '2,8p' "$0" | cut -c3-
+        echo "usage: scripts/test.sh [--quick]"
+        exit 0
+        ;;
+    *)
+        echo "scripts/test.sh: unknown argument $argument (usage: scripts/test.sh [--quick])" >&2
+        exit 2
+        ;;
+    esac
+done
+
+if $quick; then
+    scripts/install-deps.sh
+else
+    # libclang-rt-14-dev holds libFuzzer and clang's sanitizer runtimes.
+    scripts/install-deps.sh valgrind clang libclang-rt-14-dev
+fi
+
 werror=OFF
 [ "${CI:-}" = "true" ] && werror=ON
+jobs=$(nproc)
+summary=""
+started=0
+
+begin() {
+    echo
+    echo "=== $1 ==="
+    stage=$1
+    started=$(date +%s)
+}
+end() {
+    summary="$summary
+  $stage: passed in $(($(date +%s) - started)) s"
+}
+
+begin suite
 cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Debug -DLORK_WERROR="$werror"
-cmake --build build-test -j"$(nproc)"
-ctest --test-dir build-test --output-on-failure -j"$(nproc)"
+cmake --build build-test -j"$jobs"
+ctest --test-dir build-test --output-on-failure -j"$jobs" --label-exclude memcheck
+end
+
+if ! $quick; then
+    begin memcheck
+    ctest --test-dir build-test --output-on-failure --label-regex memcheck --no-tests=error
+    end
+
+    begin sanitizers
+    cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DLORK_WERROR="$werror" -DLORK_SANITIZE=ON
+    cmake --build build-asan -j"$jobs"
+    ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:abort_on_error=1:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1 \
+        UBSAN_OPTIONS=halt_on_error=1:abort_on_error=1:print_stacktrace=1 \
+        ctest --test-dir build-asan --output-on-failure -j"$jobs"
+    end
+
+    begin fuzz
+    CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DBUILD_TESTING=OFF -DLORK_FUZZ=ON -DLORK_WERROR="$werror"
+    cmake --build build-fuzz -j"$jobs" --target board_fuzzer
+    export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+    export UBSAN_OPTIONS=halt_on_error=1:abort_on_error=1:print_stacktrace=1
+    fuzzer=build-fuzz/fuzz/board_fuzzer
+    echo "Replaying fuzz/corpus/"
+    "$fuzzer" fuzz/corpus/* >build-fuzz/replay.log 2>&1 || {
+        cat build-fuzz/replay.log
+        exit 1
+    }
+    grep -c '^Executed ' build-fuzz/replay.log | sed 's/$/ corpus files replayed/'
+    # New inputs go to build-fuzz/corpus/, a crash to build-fuzz/crash-*.
+    seconds=${LORK_FUZZ_SECONDS:-60}
+    echo "Fuzzing for $seconds s (log in build-fuzz/fuzz.log)"
+    mkdir -p build-fuzz/corpus
+    "$fuzzer" -max_total_time="$seconds" -max_len=2048 -print_final_stats=1 \
+        -artifact_prefix=build-fuzz/ build-fuzz/corpus fuzz/corpus >build-fuzz/fuzz.log 2>&1 || {
+        tail -n 60 build-fuzz/fuzz.log
+        exit 1
+    }
+    grep -E '^(Done|stat::)' build-fuzz/fuzz.log
+    end
+fi
+
+echo
+echo "All stages passed:$summary"

@@ -13,7 +13,10 @@
 class TestFolder
 {
 public:
-    explicit TestFolder(bool withPictures = true)
+    // The folder is made inside parent: the system's temporary folder unless a test needs
+    // another disk (a tmpfs to be fast, a real disk for real fsyncs).
+    explicit TestFolder(bool withPictures = true, const QString &parent = QDir::tempPath())
+        : m_dir(parent + QStringLiteral("/lork-test-XXXXXX"))
     {
         QVERIFY(m_dir.isValid());
         QVERIFY(QDir(m_dir.path()).mkpath(QStringLiteral("pict")));

@@ -1,0 +1,121 @@
+// A process that keeps turning handles, and so saving the board, is killed with SIGKILL at
+// random moments. After every kill the board file is a whole 48-byte board: the last one
+// the process reported, or the one a turn after it, never anything in between. Temporary
+// files that a kill leaves beside it are expected and only counted.
+//
+// The folder is on the build's own disk, not a tmpfs, so that the saves' fsyncs are real.
+// LORK_KILL_ROUNDS sets the number of kills (200 unless told).
+#include "boardfile.h"
+#include "support/testfolder.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QTest>
+
+#include <chrono>
+#include <random>
+#include <thread>
+
+#include <signal.h>
+
+using namespace lork;
+
+namespace {
+
+constexpr int kDefaultRounds = 200;
+
+bool oneTurnApart(const Board &from, const Board &to)
+{
+    for (const GridPlace &turned : kGrid) {
+        Board board = from;
+        for (int n = 1; n <= kHandleCount; ++n) {
+            if (kGrid[n - 1].left == turned.left || kGrid[n - 1].top == turned.top)
+                board[n - 1] = flipped(board[n - 1]);
+        }
+        if (board == to)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+class KillTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void killedWhileSavingLeavesAWholeBoard();
+};
+
+void KillTest::killedWhileSavingLeavesAWholeBoard()
+{
+    bool ok = false;
+    int rounds = qEnvironmentVariableIntValue("LORK_KILL_ROUNDS", &ok);
+    if (!ok || rounds <= 0)
+        rounds = kDefaultRounds;
+    TestFolder folder(true, QStringLiteral(LORK_KILL_FOLDER));
+    QVERIFY(!BoardFile(folder.boardPath()).write(openingPattern()));
+    Board last = openingPattern();
+
+    std::mt19937 chance(20261220);
+    std::uniform_int_distribution<int> delay(1, 30);
+    int turns = 0, aheadOfReport = 0, idleRounds = 0;
+    for (int round = 1; round <= rounds; ++round) {
+        QProcess helper;
+        helper.setProcessChannelMode(QProcess::SeparateChannels);
+        helper.start(QStringLiteral(LORK_KILL_HELPER),
+                     {folder.path(), QString::number(chance())});
+        QVERIFY2(helper.waitForStarted(10000), qPrintable(helper.errorString()));
+        // From the moment it starts turning.
+        while (!helper.canReadLine() && helper.state() == QProcess::Running)
+            helper.waitForReadyRead(10000);
+        QVERIFY2(helper.readLine() == "ready\n", helper.readAllStandardError().constData());
+        std::this_thread::sleep_for(std::chrono::milliseconds(delay(chance)));
+        QVERIFY2(helper.state() == QProcess::Running, helper.readAllStandardError().constData());
+        QCOMPARE(::kill(pid_t(helper.processId()), SIGKILL), 0);
+        QVERIFY(helper.waitForFinished(10000));
+        QCOMPARE(helper.exitStatus(), QProcess::CrashExit);
+
+        // The boards the helper reported saving, in order.
+        const QList<QByteArray> lines = helper.readAllStandardOutput().split('\n');
+        int reported = 0;
+        for (const QByteArray &line : lines) {
+            if (line.isEmpty())
+                continue;
+            QCOMPARE(line.size(), kHandleCount);
+            last = boardOf(line.constData());
+            ++reported;
+        }
+        turns += reported;
+        idleRounds += reported == 0;
+
+        const QByteArray bytes = folder.boardBytes();
+        QVERIFY2(bytes.size() == 48, qPrintable(QStringLiteral("round %1: the board file has %2 bytes")
+                                                     .arg(round).arg(bytes.size())));
+        Board saved;
+        const auto error = BoardFile(folder.boardPath()).read(saved);
+        QVERIFY2(!error, qPrintable(QStringLiteral("round %1: %2").arg(round).arg(error->message())));
+        QCOMPARE(bytes, BoardFile::encode(saved));
+        if (saved != last) {
+            // Killed after the rename and before it could say so.
+            QVERIFY2(oneTurnApart(last, saved),
+                     qPrintable(QStringLiteral("round %1: the file holds %2, last reported %3")
+                                    .arg(round).arg(digitsOf(saved), digitsOf(last))));
+            ++aheadOfReport;
+            last = saved;
+        }
+    }
+    const int stale = QDir(folder.path() + QStringLiteral("/pict"))
+                          .entryList({QStringLiteral("code.dat.*")}, QDir::Files)
+                          .size();
+    qInfo("%d kills after %d turns in all (%d kills before any turn); the file was a turn "
+          "ahead of the last report %d times; %d temporary files left by kills",
+          rounds, turns, idleRounds, aheadOfReport, stale);
+    // Kills came while it was turning, not only before its first save (a slow disk may
+    // make many rounds end before one, so no more is asked).
+    QVERIFY(idleRounds < rounds);
+}
+
+QTEST_GUILESS_MAIN(KillTest)
+#include "kill_test.moc"
