@@ -4,7 +4,7 @@
 set -eu
 
 packages="g++ make cmake qt6-base-dev qt6-qpa-plugins fonts-liberation2 fonts-dejavu-core
-    util-linux $*"
+    util-linux desktop-file-utils appstream dpkg-dev lintian file $*"
 
 missing=""
 for package in $packages; do

@@ -1,0 +1,68 @@
+#!/bin/sh
+# Installs the build into a scratch DESTDIR and checks that exactly the expected files are
+# there, with the right modes, and that the installed desktop entry and metainfo validate.
+# Usage: install_layout_test.sh CMAKE BUILD_DIR DESTDIR GAMESDIR LIBEXECDIR DATADIR DOCDIR SOURCE_DIR
+# (the install folders in full, as CMAKE_INSTALL_FULL_* has them).
+set -eu
+cmake=$1 build=$2 root=$3 gamesdir=$4 libexecdir=$5 datadir=$6 docdir=$7 source=$8
+id=org.lork.Lork
+
+rm -rf -- "$root"
+DESTDIR=$root "$cmake" --install "$build" >/dev/null
+
+failures=0
+fail() {
+    echo "FAIL: $*" >&2
+    failures=$((failures + 1))
+}
+
+expected=$(sort <<LIST
+$gamesdir/lork
+$libexecdir/lork/lork
+$datadir/lork/pict/kol1.bmp
+$datadir/lork/pict/kol2.bmp
+$datadir/applications/$id.desktop
+$datadir/metainfo/$id.metainfo.xml
+$datadir/icons/hicolor/32x32/apps/$id.png
+$datadir/icons/hicolor/64x64/apps/$id.png
+$datadir/icons/hicolor/128x128/apps/$id.png
+$docdir/copyright
+$docdir/changelog.gz
+LIST
+)
+found=$(cd "$root" && find . ! -type d | sed 's|^\.||' | sort)
+if [ "$found" != "$expected" ]; then
+    fail "the installed files differ from the expected ones (- expected, + installed):"
+    printf '%s\n' "$expected" >"$root.expected"
+    printf '%s\n' "$found" >"$root.found"
+    diff -u "$root.expected" "$root.found" | tail -n +3 >&2 || true
+    rm -f -- "$root.expected" "$root.found"
+fi
+
+for program in "$gamesdir/lork" "$libexecdir/lork/lork"; do
+    [ -x "$root$program" ] || fail "$program is not executable"
+done
+file -b "$root$libexecdir/lork/lork" | grep -q '^ELF' || fail "$libexecdir/lork/lork is not the ELF program"
+head -n 1 "$root$gamesdir/lork" | grep -qx '#!/bin/sh' || fail "$gamesdir/lork does not start with #!/bin/sh"
+sh -n "$root$gamesdir/lork" || fail "$gamesdir/lork is not valid sh"
+
+for picture in kol1.bmp kol2.bmp; do
+    cmp -s "$source/pict/$picture" "$root$datadir/lork/pict/$picture" \
+        || fail "$datadir/lork/pict/$picture is not pict/$picture"
+done
+for size in 32 64 128; do
+    icon=$datadir/icons/hicolor/${size}x$size/apps/$id.png
+    cmp -s "$source/ui/icons/lork-$size.png" "$root$icon" || fail "$icon is not ui/icons/lork-$size.png"
+    file -b "$root$icon" | grep -q "PNG image data, $size x $size," || fail "$icon is not $size x $size"
+done
+gzip -t "$root$docdir/changelog.gz" || fail "$docdir/changelog.gz is not gzip"
+
+desktop-file-validate "$root$datadir/applications/$id.desktop" || fail "the installed desktop entry"
+appstreamcli validate --no-net "$root$datadir/metainfo/$id.metainfo.xml" >/dev/null \
+    || fail "the installed metainfo"
+
+if [ "$failures" -ne 0 ]; then
+    echo "$failures failures" >&2
+    exit 1
+fi
+echo "install layout in $root: all as expected"
