@@ -1,10 +1,10 @@
 #!/bin/sh
-# Installs the Debian packages that building, playing and testing the game need.
-# Does nothing when they are all there already.
+# Installs the Debian packages that building and playing the game need, and any more
+# named as arguments. Does nothing when they are all there already.
 set -eu
 
-packages="g++ make cmake qt6-base-dev qt6-qpa-plugins fonts-liberation2 fonts-dejavu-core
-    util-linux desktop-file-utils appstream dpkg-dev lintian file $*"
+# What building and playing need; scripts that need more name it as arguments.
+packages="g++ make cmake qt6-base-dev qt6-qpa-plugins fonts-liberation2 fonts-dejavu-core $*"
 
 missing=""
 for package in $packages; do

@@ -25,11 +25,14 @@ for argument in "$@"; do
     esac
 done
 
+# mount (util-linux) for the disk tests, the validators and dpkg/lintian for the install
+# tests.
+packages="util-linux desktop-file-utils appstream dpkg-dev lintian file"
 if $quick; then
-    scripts/install-deps.sh
+    scripts/install-deps.sh $packages
 else
     # libclang-rt-14-dev holds libFuzzer and clang's sanitizer runtimes.
-    scripts/install-deps.sh valgrind clang libclang-rt-14-dev
+    scripts/install-deps.sh $packages valgrind clang libclang-rt-14-dev
 fi
 
 werror=OFF
