@@ -62,6 +62,11 @@ void syncFolder(const QString &folder)
 #endif
 }
 
+QString missingFolder(const QFileInfo &file)
+{
+    return QStringLiteral("нет папки «%1»").arg(file.path());
+}
+
 bool isLineEnd(char c)
 {
     return c == '\r' || c == '\n';
@@ -113,10 +118,10 @@ std::optional<GameError> BoardFile::read(Board &board) const
 {
     QFile file(m_path);
     if (!file.open(QIODevice::ReadOnly)) {
-        const QString folder = QFileInfo(m_path).absolutePath();
-        const QString reason = QFileInfo::exists(folder)
+        const QFileInfo info(m_path);
+        const QString reason = QFileInfo::exists(info.absolutePath())
             ? describeSystemError(file.errorString())
-            : QStringLiteral("нет папки «%1»").arg(QFileInfo(m_path).path());
+            : missingFolder(info);
         return GameError{GameError::Kind::BoardUnreadable, m_path, reason};
     }
     const QByteArray head = file.read(kMaxBytesRead);
@@ -147,7 +152,7 @@ std::optional<GameError> BoardFile::write(const Board &board) const
     };
     const QFileInfo target(m_path);
     if (!QFileInfo::exists(target.absolutePath()))
-        return fail(QStringLiteral("нет папки «%1»").arg(target.path()));
+        return fail(missingFolder(target));
 
     // The new board goes into a file of its own beside the old one, and replaces it by a
     // rename only once every byte is known to be on disk. QSaveFile is not used: in Qt 6.4

@@ -24,9 +24,12 @@ QRect twips(int left, int top, int width, int height)
             height / kTwipsPerPixel};
 }
 
-QString stateName(const QString &state)
+// What a screen reader says of a handle.
+QString handleName(int handle, const QString &state)
 {
-    return state == kStanding ? QStringLiteral("стоит") : QStringLiteral("лежит");
+    return QStringLiteral("Ручка %1: %2")
+        .arg(handle)
+        .arg(state == kStanding ? QStringLiteral("стоит") : QStringLiteral("лежит"));
 }
 
 QLabel *makeLabel(const QString &name, const QString &text, const QRect &place, QWidget *parent)
@@ -156,7 +159,7 @@ void Form1::buildHandles()
         handle->setGeometry(twips(place.left, place.top, kHandleWidthTwips, kHandleHeightTwips));
         const QString &state = opening[n - 1];
         handle->setPicture(state == kStanding ? standing : lying);
-        handle->setAccessibleName(QStringLiteral("Ручка %1: %2").arg(n).arg(stateName(state)));
+        handle->setAccessibleName(handleName(n, state));
         m_handles[n - 1] = handle;
     }
 }
@@ -215,7 +218,7 @@ void Form1::showState(int handle, const QString &state, const QImage &picture)
 {
     HandleLabel *label = m_handles.at(handle - 1);
     label->setPicture(picture);
-    label->setAccessibleName(QStringLiteral("Ручка %1: %2").arg(handle).arg(stateName(state)));
+    label->setAccessibleName(handleName(handle, state));
 }
 
 QString Form1::counterText() const
