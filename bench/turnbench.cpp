@@ -5,14 +5,13 @@
 #include "samples.h"
 
 #include "boardfile.h"
-#include "dealcontext.h"
 #include "form1.h"
 #include "form2.h"
+#include "game.h"
 #include "handleboard.h"
 #include "handlepictures.h"
 #include "handleturn.h"
 #include "randomness.h"
-#include "reversedeal.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -208,16 +207,15 @@ int main(int argc, char *argv[])
     const int turnWins = window.messages();
 
     // Level-3 reverse deals: ten recorded turns each, so every turn reads the file.
-    Form2 form2;
-    form2.setChe(QStringLiteral("3"));
     SeededRandom random;
     SteppingClock clock;
-    const DealContext context{window, paths, random, clock};
+    Game game(window, form, paths, &random, &clock);
+    game.form2().setChe(QStringLiteral("3"));
     Samples dealTimes;
     for (int k = -5; k < deals; ++k) {
         QElapsedTimer timer;
         timer.start();
-        const auto error = reverseDeal(context, form2);
+        const auto error = game.reverseDeal();
         const qint64 dealt = timer.nsecsElapsed();
         check(error);
         app.processEvents();

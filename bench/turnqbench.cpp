@@ -4,13 +4,12 @@
 #include "benchfolder.h"
 #include "benchwindow.h"
 
-#include "dealcontext.h"
 #include "form1.h"
 #include "form2.h"
+#include "game.h"
 #include "handleboard.h"
 #include "handleturn.h"
 #include "randomness.h"
-#include "reversedeal.h"
 
 #include <QDir>
 #include <QTest>
@@ -62,13 +61,10 @@ void TurnBenchmark::handleTurn()
 
 void TurnBenchmark::reverseDealLevel3()
 {
-    Form2 form2;
-    form2.setChe(QStringLiteral("3"));
-    SeededRandom random;
-    SystemClock clock;
-    const DealContext context{*m_window, m_folder->paths(), random, clock};
+    Game game(*m_window, *m_form, m_folder->paths());
+    game.form2().setChe(QStringLiteral("3"));
     QBENCHMARK {
-        const auto error = reverseDeal(context, form2);
+        const auto error = game.reverseDeal();
         QVERIFY2(!error, error ? qPrintable(error->message()) : "");
     }
 }

@@ -1,10 +1,10 @@
 // The random deal and the reverse deal, with chance under the test's control.
 #include "form2.h"
+#include "game.h"
 #include "handleturn.h"
-#include "randomdeal.h"
-#include "reversedeal.h"
 #include "solutionhint.h"
 #include "support/fakelockwindow.h"
+#include "support/recordingboxes.h"
 #include "support/scriptedrandom.h"
 #include "support/testfolder.h"
 
@@ -60,11 +60,13 @@ void DealsTest::randomDealFollowsTheDigits()
                      0.1, 0.2, 0.6, 0.8, 0.4, 0.95, 0.05, 0.73};
     FixedClock clock;
     clock.seconds = 45296.25f;
-    Form2 form2;
+    RecordingBoxes boxes;
+    Game game(window, boxes, folder.paths(), &random, &clock);
+    Form2 &form2 = game.form2();
     form2.setChe(QStringLiteral("2"));
     form2.setCif(4, QStringLiteral("7"));
 
-    QVERIFY(!randomDeal({window, folder.paths(), random, clock}, form2));
+    QVERIFY(!game.randomDeal());
 
     QCOMPARE(random.seeds, QList<float>{45296.25f});
     const QString dealt = QStringLiteral("1122121211221212");
@@ -84,11 +86,14 @@ void DealsTest::randomDealsAreReseededEachTime()
     TestFolder folder;
     SeededRandom random;
     FixedClock clock;
-    Form2 form2;
+    RecordingBoxes boxes;
     FakeLockWindow first, second, later;
+    Game firstGame(first, boxes, folder.paths(), &random, &clock);
+    Game secondGame(second, boxes, folder.paths(), &random, &clock);
+    Game laterGame(later, boxes, folder.paths(), &random, &clock);
     clock.seconds = 3600.5f;
-    QVERIFY(!randomDeal({first, folder.paths(), random, clock}, form2));
-    QVERIFY(!randomDeal({second, folder.paths(), random, clock}, form2));
+    QVERIFY(!firstGame.randomDeal());
+    QVERIFY(!secondGame.randomDeal());
     QCOMPARE(second.showing, first.showing);
 
     // Deals a few seconds apart are not the same, and every handle gets either state.
@@ -96,7 +101,7 @@ void DealsTest::randomDealsAreReseededEachTime()
     int lying = 0;
     for (int k = 0; k < 50; ++k) {
         clock.seconds = 3601.0f + k * 0.25f;
-        QVERIFY(!randomDeal({later, folder.paths(), random, clock}, form2));
+        QVERIFY(!laterGame.randomDeal());
         boards.insert(digitsOf(later.showing));
         lying += digitsOf(later.showing).count(u'2');
         QCOMPARE(folder.savedBoard(), later.showing);
@@ -125,9 +130,10 @@ void DealsTest::randomDealFailureChangesNothing()
     ScriptedRandom random;
     random.values = valuesForDigits("9999999999999999");
     FixedClock clock;
-    Form2 form2;
+    RecordingBoxes boxes;
+    Game game(window, boxes, folder.paths(), &random, &clock);
 
-    const auto error = randomDeal({window, folder.paths(), random, clock}, form2);
+    const auto error = game.randomDeal();
     QVERIFY(error);
     QVERIFY(error->message().contains(folder.path()));
     QVERIFY(window.shown.isEmpty());
@@ -167,11 +173,13 @@ void DealsTest::reverseDealAppliesTheLevelsTurns()
     random.values = valuesForDigits(qPrintable(digits));
     FixedClock clock;
     clock.seconds = 100.5f;
-    Form2 form2;
+    RecordingBoxes boxes;
+    Game game(window, boxes, folder.paths(), &random, &clock);
+    Form2 &form2 = game.form2();
     form2.setChe(che);
     form2.setNumerok(QStringLiteral("6"));
 
-    QVERIFY(!reverseDeal({window, folder.paths(), random, clock}, form2));
+    QVERIFY(!game.reverseDeal());
 
     QCOMPARE(random.seeds, QList<float>{100.5f});
     QCOMPARE(record(form2).join(QString()), moves);
@@ -192,10 +200,11 @@ void DealsTest::reverseDealSameHandleTwiceOpensMidDeal()
     ScriptedRandom random;
     random.values = valuesForDigits("3312345678");
     FixedClock clock;
-    Form2 form2;
-    form2.setChe(QStringLiteral("1"));
+    RecordingBoxes boxes;
+    Game game(window, boxes, folder.paths(), &random, &clock);
+    game.form2().setChe(QStringLiteral("1"));
 
-    QVERIFY(!reverseDeal({window, folder.paths(), random, clock}, form2));
+    QVERIFY(!game.reverseDeal());
     QCOMPARE(window.messages, QStringList{kWinMessage});
     QCOMPARE(window.countersAtMessages, QStringList{"3"});
     QCOMPARE(window.boardsAtMessages.first(), uniformBoard(kStanding));
@@ -220,13 +229,15 @@ void DealsTest::hintOpensTheReverseDeal()
     TestFolder folder;
     SeededRandom random;
     FixedClock clock;
-    Form2 form2;
-    form2.setChe(che);
+    RecordingBoxes boxes;
     const int listed = QList<int>{2, 5, 10}.at(che.toInt() - 1);
     for (int k = 0; k < 50; ++k) {
         FakeLockWindow window;
+        Game game(window, boxes, folder.paths(), &random, &clock);
+        Form2 &form2 = game.form2();
+        form2.setChe(che);
         clock.seconds = firstSeed + k + 0.125f;
-        QVERIFY(!reverseDeal({window, folder.paths(), random, clock}, form2));
+        QVERIFY(!game.reverseDeal());
         QCOMPARE(window.counter, QStringLiteral("1"));
         for (int slot = 1; slot <= Form2::kSlotCount; ++slot)
             QVERIFY(QStringList({"1", "2", "3", "4", "5", "6", "7", "8", "9"})
@@ -261,9 +272,11 @@ void DealsTest::reverseDealFailureBeforeTheTurnsChangesNothing()
     ScriptedRandom random;
     random.values = valuesForDigits("1234567891");
     FixedClock clock;
-    Form2 form2;
+    RecordingBoxes boxes;
+    Game game(window, boxes, folder.paths(), &random, &clock);
+    const Form2 &form2 = game.form2();
 
-    const auto error = reverseDeal({window, folder.paths(), random, clock}, form2);
+    const auto error = game.reverseDeal();
     QVERIFY(error);
     QCOMPARE(error->kind, GameError::Kind::BoardUnwritable);
     QVERIFY(window.shown.isEmpty());
@@ -280,9 +293,11 @@ void DealsTest::reverseDealStopsAtAFailedTurn()
     ScriptedRandom random;
     random.values = valuesForDigits("4444444444");
     FixedClock clock;
-    Form2 form2;
+    RecordingBoxes boxes;
+    Game game(window, boxes, folder.paths(), &random, &clock);
+    const Form2 &form2 = game.form2();
 
-    const auto error = reverseDeal({window, folder.paths(), random, clock}, form2);
+    const auto error = game.reverseDeal();
     QVERIFY(error);
     QCOMPARE(error->kind, GameError::Kind::PictureUnreadable);
     QCOMPARE(window.shown.size(), 16);

@@ -139,7 +139,7 @@ void Form1Test::startsWithTheOpeningPattern()
         QCOMPARE(form->windowTitle(), QStringLiteral("Открыть лорк!"));
         QVERIFY(!form->windowIcon().isNull());
         QCOMPARE(form->counterText(), QStringLiteral("0"));
-        QVERIFY(!form->existingForm2());
+        QVERIFY(!form->game().existingForm2());
     }
     QCOMPARE(shownBoard(), digitsOf(openingPattern()));
     QVERIFY(!control<QCheckBox>("ch1")->isChecked());
@@ -241,8 +241,8 @@ void Form1Test::checkBoxes()
     for (const char *box : {"ch1", "ch2", "ch3"})
         shown += control<QCheckBox>(box)->isChecked() ? u'1' : u'0';
     QCOMPARE(shown, ticked);
-    QVERIFY(m_window->existingForm2());
-    QCOMPARE(m_window->existingForm2()->che(), che);
+    QVERIFY(m_window->game().existingForm2());
+    QCOMPARE(m_window->game().existingForm2()->che(), che);
 }
 
 void Form1Test::randomDeal()
@@ -254,7 +254,7 @@ void Form1Test::randomDeal()
     QCOMPARE(shownBoard(), digitsOf(openingPattern()));
     QCOMPARE(m_window->counterText(), QStringLiteral("1"));
     QCOMPARE(m_folder->savedBoard(), openingPattern());
-    QCOMPARE(m_window->existingForm2()->numerok(), QStringLiteral("1"));
+    QCOMPARE(m_window->game().existingForm2()->numerok(), QStringLiteral("1"));
 
     // Play goes on from the dealt board, as attempt 2.
     click(handle(8));

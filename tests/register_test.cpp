@@ -1,20 +1,14 @@
 // The register's first values, the difficulty boxes and the text of the hint.
 #include "difficultychoice.h"
 #include "form2.h"
+#include "game.h"
 #include "solutionhint.h"
+#include "support/fakelockwindow.h"
+#include "support/recordingboxes.h"
 
 #include <QTest>
 
 using namespace lork;
-
-namespace {
-
-struct RecordingBoxes : DifficultyBoxes {
-    QList<int> cleared;
-    void clearBox(int box) override { cleared << box; }
-};
-
-} // namespace
 
 class RegisterTest : public QObject
 {
@@ -51,19 +45,22 @@ void RegisterTest::difficultyChoice()
 {
     QFETCH(int, level);
     QFETCH(QList<int>, cleared);
+    FakeLockWindow window;
     RecordingBoxes boxes;
-    Form2 form2;
-    chooseDifficulty(level, boxes, form2);
+    Game game(window, boxes);
+    game.chooseDifficulty(level);
     QCOMPARE(boxes.cleared, cleared);
-    QCOMPARE(form2.che(), QString::number(level));
+    QCOMPARE(game.existingForm2()->che(), QString::number(level));
 }
 
 void RegisterTest::lastBoxClickedIsTheLevel()
 {
+    FakeLockWindow window;
     RecordingBoxes boxes;
-    Form2 form2;
+    Game game(window, boxes);
     for (const int level : {2, 3, 2})
-        chooseDifficulty(level, boxes, form2);
+        game.chooseDifficulty(level);
+    const Form2 &form2 = *game.existingForm2();
     QCOMPARE(form2.che(), QStringLiteral("2"));
     QCOMPARE(slotsForLevel(form2.che()), 5);
 }

@@ -8,11 +8,11 @@
 #include "boardfile.h"
 #include "difficultychoice.h"
 #include "form2.h"
+#include "game.h"
 #include "handleturn.h"
-#include "randomdeal.h"
-#include "reversedeal.h"
 #include "solutionhint.h"
 #include "support/fakelockwindow.h"
+#include "support/recordingboxes.h"
 #include "support/scriptedrandom.h"
 #include "support/testfolder.h"
 
@@ -28,10 +28,6 @@ namespace {
 
 constexpr qint64 kDefaultOperations = 100000;
 constexpr quint64 kDefaultSeed = 20261220;
-
-struct NoBoxes : DifficultyBoxes {
-    void clearBox(int) override {}
-};
 
 // Where the rules say the turn at (x, y) leaves a board: the handles with that left flip,
 // then the other handles with that top.
@@ -81,8 +77,8 @@ private:
     std::unique_ptr<FakeLockWindow> m_window;
     SeededRandom m_random;
     FixedClock m_clock;
-    Form2 m_form2;
-    NoBoxes m_boxes;
+    RecordingBoxes m_boxes;
+    std::unique_ptr<Game> m_game;
     qint64 m_counter = 0; // what the counter should read
     Board m_board = openingPattern(); // what the window should show
 
@@ -98,6 +94,7 @@ void SoakTest::initTestCase()
     m_folder = std::make_unique<TestFolder>(true, fastFolder());
     m_copyFolder = std::make_unique<TestFolder>(true, fastFolder());
     m_window = std::make_unique<FakeLockWindow>();
+    m_game = std::make_unique<Game>(*m_window, m_boxes, m_folder->paths(), &m_random, &m_clock);
 }
 
 QString SoakTest::checkSaved(const Board &expected) const
@@ -136,7 +133,7 @@ QString SoakTest::handleTurn()
     const Board before = m_window->counter == QLatin1String("0") ? openingPattern() : m_board;
     const Board after = turned(before, x, y);
     const qsizetype messages = m_window->messages.size();
-    if (const auto error = HandleTurn(*m_window, m_folder->paths()).main(x, y))
+    if (const auto error = m_game->turnHandle(x, y))
         return QStringLiteral("the turn failed: ") + error->message();
     ++m_counts.turns;
     ++m_counter;
@@ -159,7 +156,7 @@ QString SoakTest::randomDealOp()
 {
     m_clock.seconds = std::uniform_real_distribution<float>(0, 86400)(m_chance);
     const qsizetype messages = m_window->messages.size();
-    if (const auto error = randomDeal({*m_window, m_folder->paths(), m_random, m_clock}, m_form2))
+    if (const auto error = m_game->randomDeal())
         return QStringLiteral("the random deal failed: ") + error->message();
     ++m_counts.randomDeals;
     // The deal is the one its seed gives: a digit of 5 and above lies.
@@ -180,25 +177,26 @@ QString SoakTest::randomDealOp()
 QString SoakTest::reverseDealOp()
 {
     const int level = int(m_chance() % 3) + 1;
-    chooseDifficulty(level, m_boxes, m_form2);
+    m_game->chooseDifficulty(level);
     ++m_counts.levels[level - 1];
     m_clock.seconds = std::uniform_real_distribution<float>(0, 86400)(m_chance);
     const qsizetype messages = m_window->messages.size();
-    if (const auto error = reverseDeal({*m_window, m_folder->paths(), m_random, m_clock}, m_form2))
+    if (const auto error = m_game->reverseDeal())
         return QStringLiteral("the reverse deal failed: ") + error->message();
     ++m_counts.reverseDeals;
+    const Form2 &form2 = *m_game->existingForm2();
 
     // The deal's own turns, from the opened lock: each a handle turn with the counter
     // stepping on from 1, and a win message whenever one of them opens the lock.
     Board expected = uniformBoard(kStanding);
     QStringList wins;
-    const int turns = slotsForLevel(m_form2.che());
+    const int turns = slotsForLevel(form2.che());
     if (turns != QList<int>{2, 5, 10}.at(level - 1))
         return QStringLiteral("level %1 covers %2 turns").arg(level).arg(turns);
     for (int slot = 1; slot <= Form2::kSlotCount; ++slot) {
-        const int handle = m_form2.cif(slot).toInt();
-        if (handle < 1 || handle > 9 || m_form2.cif(slot) != QString::number(handle))
-            return QStringLiteral("slot %1 of the record holds «%2»").arg(slot).arg(m_form2.cif(slot));
+        const int handle = form2.cif(slot).toInt();
+        if (handle < 1 || handle > 9 || form2.cif(slot) != QString::number(handle))
+            return QStringLiteral("slot %1 of the record holds «%2»").arg(slot).arg(form2.cif(slot));
         if (slot > turns)
             continue;
         expected = turnedAt(expected, handle);
@@ -222,12 +220,13 @@ QString SoakTest::reverseDealOp()
 // The hint's turns, made in a copy of the game (its own folder and window), open the lock.
 QString SoakTest::hintOpensACopy()
 {
-    const QString hint = solutionHint(m_form2);
+    const Form2 &form2 = *m_game->existingForm2();
+    const QString hint = solutionHint(form2);
     const QString lead = QStringLiteral("For open press ");
     if (!hint.startsWith(lead))
         return QStringLiteral("the hint reads «%1»").arg(hint);
     const QStringList handles = hint.mid(lead.size()).split(u' ');
-    if (handles.size() != slotsForLevel(m_form2.che()))
+    if (handles.size() != slotsForLevel(form2.che()))
         return QStringLiteral("the hint «%1» does not list the level's turns").arg(hint);
 
     m_copyFolder->writeBoardBytes(m_folder->boardBytes());
@@ -252,12 +251,14 @@ QString SoakTest::hintOpensACopy()
     return {};
 }
 
-// The game started again: the counter reads 0, the lock shows the opening pattern, and
-// the file keeps the last board until the first turn.
+// The game started again: a new window and a new register, the counter reads 0, the lock
+// shows the opening pattern, and the file keeps the last board until the first turn.
 QString SoakTest::newStart()
 {
     const QByteArray before = m_folder->boardBytes();
+    m_game.reset();
     m_window = std::make_unique<FakeLockWindow>();
+    m_game = std::make_unique<Game>(*m_window, m_boxes, m_folder->paths(), &m_random, &m_clock);
     ++m_counts.starts;
     m_counter = 0;
     m_board = openingPattern();

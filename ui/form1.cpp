@@ -2,16 +2,14 @@
 
 #include "handleboard.h"
 #include "handlelabel.h"
-#include "handleturn.h"
-#include "randomdeal.h"
-#include "reversedeal.h"
-#include "solutionhint.h"
 
 #include <QCheckBox>
 #include <QFrame>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+
+#include <utility>
 
 namespace lork {
 
@@ -55,9 +53,7 @@ QPushButton *makeButton(const QString &name, const QString &text, const QRect &p
 
 Form1::Form1(GamePaths paths, RandomSource *random, const Clock *clock, QWidget *parent)
     : QWidget(parent)
-    , m_paths(std::move(paths))
-    , m_random(random ? *random : m_ownRandom)
-    , m_clock(clock ? *clock : m_ownClock)
+    , m_game(*this, *this, std::move(paths), random, clock)
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Открыть лорк!"));
@@ -166,39 +162,20 @@ void Form1::buildHandles()
 
 void Form1::connectEvents()
 {
+    // A handle's click hands the game its own left and top, in twips.
     for (HandleLabel *handle : m_handles) {
         connect(handle, &HandleLabel::clicked, this, [this, handle] {
-            main(handle->x() * kTwipsPerPixel, handle->y() * kTwipsPerPixel);
+            report(m_game.turnHandle(handle->x() * kTwipsPerPixel, handle->y() * kTwipsPerPixel));
         });
     }
-    connect(Command1, &QPushButton::clicked, this,
-            [this] { report(randomDeal(dealContext(), form2())); });
-    connect(Command2, &QPushButton::clicked, this,
-            [this] { report(reverseDeal(dealContext(), form2())); });
-    connect(Command3, &QPushButton::clicked, this,
-            [this] { showMessage(solutionHint(form2())); });
+    connect(Command1, &QPushButton::clicked, this, [this] { report(m_game.randomDeal()); });
+    connect(Command2, &QPushButton::clicked, this, [this] { report(m_game.reverseDeal()); });
+    connect(Command3, &QPushButton::clicked, this, [this] { m_game.showHint(); });
     for (int k = 0; k < 3; ++k) {
         // clicked comes only from the player, never from clearBox().
         connect(m_boxes[k], &QCheckBox::clicked, this,
-                [this, k] { chooseDifficulty(k + 1, *this, form2()); });
+                [this, k] { m_game.chooseDifficulty(k + 1); });
     }
-}
-
-void Form1::main(double x, double y)
-{
-    report(HandleTurn(*this, m_paths).main(x, y));
-}
-
-Form2 &Form1::form2()
-{
-    if (!m_form2)
-        m_form2 = std::make_unique<Form2>();
-    return *m_form2;
-}
-
-DealContext Form1::dealContext()
-{
-    return {*this, m_paths, m_random, m_clock};
 }
 
 void Form1::report(const std::optional<GameError> &error)

@@ -2,9 +2,8 @@
 // buttons and the difficulty boxes, each at its fixed place.
 #pragma once
 
-#include "dealcontext.h"
 #include "difficultychoice.h"
-#include "form2.h"
+#include "game.h"
 #include "gameerror.h"
 #include "gamepaths.h"
 #include "lockwindow.h"
@@ -13,7 +12,6 @@
 #include <QWidget>
 
 #include <array>
-#include <memory>
 #include <optional>
 
 class QCheckBox;
@@ -30,17 +28,13 @@ class Form1 : public QWidget, public LockWindow, public DifficultyBoxes
     Q_OBJECT
 
 public:
-    // Tests hand in their own folder, chance and clock; the game uses the working folder,
-    // a seeded generator and the time of day.
+    // The folder, chance and clock go to the game (see Game).
     explicit Form1(GamePaths paths = {}, RandomSource *random = nullptr,
                    const Clock *clock = nullptr, QWidget *parent = nullptr);
     ~Form1() override;
 
-    // The handle turn at a grid place, as a click on the handle there makes it.
-    void main(double x, double y);
-
-    // The register exists from the first time a button or a check box needs it.
-    const Form2 *existingForm2() const { return m_form2.get(); }
+    // What every click of the window goes to.
+    const Game &game() const { return m_game; }
 
     QPointF handlePosition(int handle) const override;
     void showState(int handle, const QString &state, const QImage &picture) override;
@@ -53,16 +47,9 @@ private:
     void buildControls();
     void buildHandles();
     void connectEvents();
-    Form2 &form2();
-    DealContext dealContext();
     void report(const std::optional<GameError> &error);
 
-    GamePaths m_paths;
-    SeededRandom m_ownRandom;
-    SystemClock m_ownClock;
-    RandomSource &m_random;
-    const Clock &m_clock;
-    std::unique_ptr<Form2> m_form2;
+    Game m_game;
 
     std::array<HandleLabel *, 16> m_handles{};
     std::array<QCheckBox *, 3> m_boxes{};

@@ -1,0 +1,123 @@
+#include "game.h"
+
+#include "boardfile.h"
+#include "handleboard.h"
+#include "handlepictures.h"
+#include "handleturn.h"
+#include "solutionhint.h"
+
+#include <utility>
+
+namespace lork {
+
+Game::Game(LockWindow &window, DifficultyBoxes &boxes, GamePaths paths, RandomSource *random,
+           const Clock *clock)
+    : m_window(window)
+    , m_boxes(boxes)
+    , m_paths(std::move(paths))
+    , m_random(random ? *random : m_ownRandom)
+    , m_clock(clock ? *clock : m_ownClock)
+{
+}
+
+Game::~Game() = default;
+
+Form2 &Game::form2()
+{
+    if (!m_form2)
+        m_form2 = std::make_unique<Form2>();
+    return *m_form2;
+}
+
+std::optional<GameError> Game::turnHandle(double x, double y)
+{
+    return HandleTurn(m_window, m_paths).main(x, y);
+}
+
+std::optional<GameError> Game::randomDeal()
+{
+    m_random.reseed(m_clock.secondsSinceMidnight());
+
+    HandlePictures pictures;
+    if (auto error = pictures.load(m_paths))
+        return error;
+
+    Board board;
+    for (QString &state : board) {
+        // The digit goes through the register and is read back from it as text;
+        // "5" and above lie, below stand, so either state comes with equal chance.
+        form2().setNumerok(QString::number(drawDigit(m_random)));
+        state = form2().numerok() >= QLatin1String("5") ? kLying : kStanding;
+    }
+
+    if (auto error = BoardFile(m_paths.boardFile).write(board))
+        return error;
+
+    m_window.setCounterText(QStringLiteral("1"));
+    for (int n = 1; n <= kHandleCount; ++n)
+        m_window.showState(n, board[n - 1], pictures.forState(board[n - 1]));
+    return std::nullopt;
+}
+
+std::optional<GameError> Game::reverseDeal()
+{
+    m_random.reseed(m_clock.secondsSinceMidnight());
+
+    QImage standing;
+    if (auto error = loadPicture(m_paths.standingPicture, standing))
+        return error;
+    if (auto error = BoardFile(m_paths.boardFile).write(uniformBoard(kStanding)))
+        return error;
+
+    m_window.setCounterText(QStringLiteral("1"));
+    for (int n = 1; n <= kHandleCount; ++n)
+        m_window.showState(n, kStanding, standing);
+
+    // Turns name handles 1 to 9 only, with a drawn 0 taken as 1.
+    Form2 &record = form2();
+    for (int slot = 1; slot <= Form2::kSlotCount; ++slot) {
+        const int digit = drawDigit(m_random);
+        record.setCif(slot, QString::number(digit == 0 ? 1 : digit));
+    }
+
+    HandleTurn turn(m_window, m_paths);
+    const int turns = slotsForLevel(record.che());
+    for (int slot = 1; slot <= turns; ++slot) {
+        const int handle = record.cif(slot).toInt();
+        if (handle < 1 || handle > kHandleCount)
+            continue;
+        // Positions travel as single precision; the turn rounds them to whole twips.
+        const QPointF place = m_window.handlePosition(handle);
+        if (auto error = turn.main(static_cast<float>(place.x()), static_cast<float>(place.y())))
+            return error;
+    }
+
+    m_window.setCounterText(QStringLiteral("1"));
+    return std::nullopt;
+}
+
+void Game::showHint()
+{
+    m_window.showMessage(solutionHint(form2()));
+}
+
+void Game::chooseDifficulty(int level)
+{
+    switch (level) {
+    case 1:
+        m_boxes.clearBox(2);
+        m_boxes.clearBox(3);
+        break;
+    case 2:
+        m_boxes.clearBox(1);
+        m_boxes.clearBox(3);
+        break;
+    case 3:
+        m_boxes.clearBox(2);
+        m_boxes.clearBox(1);
+        break;
+    }
+    form2().setChe(QString::number(level));
+}
+
+} // namespace lork

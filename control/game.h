@@ -1,0 +1,69 @@
+// The game behind the window: every click the window takes reaches the game through one
+// call here. The game keeps what outlives a click (the register, its files, its chance and
+// clock) and works on the window only through LockWindow and DifficultyBoxes.
+#pragma once
+
+#include "difficultychoice.h"
+#include "form2.h"
+#include "gameerror.h"
+#include "gamepaths.h"
+#include "lockwindow.h"
+#include "randomness.h"
+
+#include <memory>
+#include <optional>
+
+namespace lork {
+
+class Game
+{
+public:
+    // Tests hand in their own folder, chance and clock; the game uses the working folder,
+    // a seeded generator and the time of day.
+    Game(LockWindow &window, DifficultyBoxes &boxes, GamePaths paths = {},
+         RandomSource *random = nullptr, const Clock *clock = nullptr);
+    ~Game();
+
+    Game(const Game &) = delete;
+    Game &operator=(const Game &) = delete;
+
+    // A click on the handle at a grid place (twips): the handle turn there.
+    [[nodiscard]] std::optional<GameError> turnHandle(double x, double y);
+
+    // "Обновить": every handle gets a random state and the game starts again from
+    // attempt 1. The board is drawn and saved before anything on screen changes: when the
+    // pictures or the save fail, the window still shows the old board and the file still
+    // holds it.
+    [[nodiscard]] std::optional<GameError> randomDeal();
+
+    // "Обратное": opens the lock, then turns it by 2, 5 or 10 recorded random turns, so
+    // that turning the same handles again opens it. Each recorded turn is a whole handle
+    // turn, as a click would make it, so the lock may announce itself open in the middle
+    // of the deal. Until the first turn the deal changes nothing when it fails; a turn
+    // that fails ends the deal, and the turns before it stay.
+    [[nodiscard]] std::optional<GameError> reverseDeal();
+
+    // "Открыть": shows the turns of the last reverse deal that open the lock again.
+    void showHint();
+
+    // The click on box `level` (1 to 3): clears the other two and makes `level` the
+    // difficulty level. The clicked box keeps whatever tick the click gave it, so clicking
+    // the ticked box clears it and still chooses its level.
+    void chooseDifficulty(int level);
+
+    // The register comes into being the first time a deal, the hint or a box needs it.
+    const Form2 *existingForm2() const { return m_form2.get(); }
+    Form2 &form2();
+
+private:
+    LockWindow &m_window;
+    DifficultyBoxes &m_boxes;
+    GamePaths m_paths;
+    SeededRandom m_ownRandom;
+    SystemClock m_ownClock;
+    RandomSource &m_random;
+    const Clock &m_clock;
+    std::unique_ptr<Form2> m_form2;
+};
+
+} // namespace lork
