@@ -14,7 +14,7 @@ QPointF BenchWindow::handlePosition(int handle) const
     return m_form.handlePosition(handle);
 }
 
-void BenchWindow::showState(int handle, const QString &state, const QImage &picture)
+void BenchWindow::showState(int handle, HandleState state, const QImage &picture)
 {
     m_form.showState(handle, state, picture);
 }

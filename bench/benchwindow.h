@@ -15,7 +15,7 @@ public:
     explicit BenchWindow(Form1 &form);
 
     QPointF handlePosition(int handle) const override;
-    void showState(int handle, const QString &state, const QImage &picture) override;
+    void showState(int handle, HandleState state, const QImage &picture) override;
     QString counterText() const override;
     void setCounterText(const QString &text) override;
     void showMessage(const QString &text) override;

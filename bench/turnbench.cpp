@@ -227,7 +227,7 @@ int main(int argc, char *argv[])
     const int dealWins = window.messages() - turnWins;
 
     // Where a turn's time goes: each of its steps on its own, as often as the turns ran.
-    Board board = uniformBoard(kStanding);
+    Board board = uniformBoard(HandleState::Standing);
     check(BoardFile(paths.boardFile).write(board));
     Samples readTimes;
     Samples pictureTimes;
@@ -256,7 +256,7 @@ int main(int argc, char *argv[])
         plainSyncedSave(plainFolder, BoardFile::encode(board));
         plainTimes.add(timer.nsecsElapsed());
 
-        const QString &state = (k % 2) ? kStanding : kLying;
+        const HandleState state = (k % 2) ? HandleState::Standing : HandleState::Lying;
         timer.restart();
         for (int n = 1; n <= 8; ++n)
             form.showState(n, state, pictures.forState(state));

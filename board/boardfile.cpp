@@ -72,6 +72,12 @@ bool isLineEnd(char c)
     return c == '\r' || c == '\n';
 }
 
+// How the file writes a state: standing "1", lying "2".
+QByteArray lineOf(HandleState state)
+{
+    return state == HandleState::Standing ? QByteArrayLiteral("1") : QByteArrayLiteral("2");
+}
+
 } // namespace
 
 BoardFile::BoardFile(QString path)
@@ -97,12 +103,15 @@ std::optional<QString> BoardFile::parse(const QByteArray &head, Board &board)
                 .arg(line)
                 .arg(quoted(text.left(kMaxLineLength)));
         }
-        if (text != "1" && text != "2") {
+        if (text == lineOf(HandleState::Standing)) {
+            parsed[line - 1] = HandleState::Standing;
+        } else if (text == lineOf(HandleState::Lying)) {
+            parsed[line - 1] = HandleState::Lying;
+        } else {
             return QStringLiteral("в строке %1 записано %2, а должно быть «1» или «2»")
                 .arg(line)
                 .arg(quoted(text));
         }
-        parsed[line - 1] = QString::fromLatin1(text);
         // A line ends in CR LF, LF or a lone CR; the last one may have no end at all.
         pos = end;
         if (pos < head.size() && head[pos] == '\r')
@@ -138,8 +147,8 @@ QByteArray BoardFile::encode(const Board &board)
 {
     QByteArray bytes;
     bytes.reserve(kHandleCount * 3);
-    for (const QString &state : board) {
-        bytes += state.toLatin1();
+    for (const HandleState state : board) {
+        bytes += lineOf(state);
         bytes += "\r\n";
     }
     return bytes;

@@ -1,5 +1,5 @@
-// The board file: sixteen lines, line N the state of handle N, "1" or "2", each ended by
-// CR LF. It carries the board from one move to the next.
+// The board file: sixteen lines, line N the state of handle N, "1" standing or "2" lying,
+// each ended by CR LF. It carries the board from one move to the next.
 #pragma once
 
 #include "gameerror.h"

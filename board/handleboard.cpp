@@ -6,12 +6,12 @@ namespace lork {
 
 Board openingPattern()
 {
-    const auto s = kStanding;
-    const auto l = kLying;
+    constexpr auto s = HandleState::Standing;
+    constexpr auto l = HandleState::Lying;
     return {l, l, s, s, l, l, s, s, s, l, l, s, l, s, l, s};
 }
 
-Board uniformBoard(const QString &state)
+Board uniformBoard(HandleState state)
 {
     Board board;
     board.fill(state);
@@ -21,12 +21,12 @@ Board uniformBoard(const QString &state)
 bool isOpen(const Board &board)
 {
     return std::all_of(board.begin(), board.end(),
-                       [&](const QString &state) { return state == board.front(); });
+                       [&](HandleState state) { return state == board.front(); });
 }
 
-QString flipped(const QString &state)
+HandleState flipped(HandleState state)
 {
-    return state == kStanding ? kLying : kStanding;
+    return state == HandleState::Standing ? HandleState::Lying : HandleState::Standing;
 }
 
 } // namespace lork

@@ -10,12 +10,14 @@ namespace lork {
 
 inline constexpr int kHandleCount = 16;
 
-// Handle states are kept as the texts the board file holds.
-inline const QString kStanding = QStringLiteral("1");
-inline const QString kLying = QStringLiteral("2");
+// A handle stands upright or lies flat, and a third state cannot be written down: so a
+// turn always flips a handle into the other state, and showing a state always sets one of
+// the two pictures. The board file keeps the two as the lines "1" and "2" (BoardFile), and
+// a file with any other line is refused before it reaches a board.
+enum class HandleState { Standing, Lying };
 
 // Entry N - 1 is the state of handle N.
-using Board = std::array<QString, kHandleCount>;
+using Board = std::array<HandleState, kHandleCount>;
 
 // Where a handle stands inside the lock's frame, in twips (15 twips to a pixel). A handle's
 // column is the handles with its left, its row the handles with its top.
@@ -42,13 +44,13 @@ inline constexpr int kTwipsPerPixel = 15;
 Board openingPattern();
 
 // A board of sixteen handles in one state.
-Board uniformBoard(const QString &state);
+Board uniformBoard(HandleState state);
 
 // The lock is open when all sixteen handles agree.
 bool isOpen(const Board &board);
 
-// "1" becomes "2" and "2" becomes "1".
-QString flipped(const QString &state);
+// Standing becomes lying and lying standing.
+HandleState flipped(HandleState state);
 
 inline const QString kProgramTitle = QStringLiteral("lork1.0");
 inline const QString kWinMessage = QStringLiteral("CONGRATULATION, YOU OPENED IT");

@@ -29,9 +29,9 @@ std::optional<GameError> HandlePictures::load(const GamePaths &paths)
     return loadPicture(paths.lyingPicture, m_lying);
 }
 
-const QImage &HandlePictures::forState(const QString &state) const
+const QImage &HandlePictures::forState(HandleState state) const
 {
-    return state == kStanding ? m_standing : m_lying;
+    return state == HandleState::Standing ? m_standing : m_lying;
 }
 
 } // namespace lork

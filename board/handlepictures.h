@@ -3,6 +3,7 @@
 
 #include "gameerror.h"
 #include "gamepaths.h"
+#include "handleboard.h"
 
 #include <QImage>
 
@@ -16,7 +17,7 @@ public:
     // Loads both pictures afresh, so that a picture changed on disk shows at the next move.
     [[nodiscard]] std::optional<GameError> load(const GamePaths &paths);
 
-    const QImage &forState(const QString &state) const;
+    const QImage &forState(HandleState state) const;
 
 private:
     QImage m_standing;

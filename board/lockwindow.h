@@ -2,6 +2,8 @@
 // tests use a fake that records every call.
 #pragma once
 
+#include "handleboard.h"
+
 #include <QImage>
 #include <QPointF>
 #include <QString>
@@ -16,7 +18,7 @@ public:
     // The left and top of handle N (1 to 16) inside the frame, in twips.
     virtual QPointF handlePosition(int handle) const = 0;
     // Shows the picture of a state on handle N.
-    virtual void showState(int handle, const QString &state, const QImage &picture) = 0;
+    virtual void showState(int handle, HandleState state, const QImage &picture) = 0;
     virtual QString counterText() const = 0;
     virtual void setCounterText(const QString &text) = 0;
     // A modal message with a single OK button; returns once the player has closed it.

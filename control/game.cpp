@@ -43,11 +43,12 @@ std::optional<GameError> Game::randomDeal()
         return error;
 
     Board board;
-    for (QString &state : board) {
+    for (HandleState &state : board) {
         // The digit goes through the register and is read back from it as text;
         // "5" and above lie, below stand, so either state comes with equal chance.
         form2().setNumerok(QString::number(drawDigit(m_random)));
-        state = form2().numerok() >= QLatin1String("5") ? kLying : kStanding;
+        state = form2().numerok() >= QLatin1String("5") ? HandleState::Lying
+                                                          : HandleState::Standing;
     }
 
     if (auto error = BoardFile(m_paths.boardFile).write(board))
@@ -66,12 +67,12 @@ std::optional<GameError> Game::reverseDeal()
     QImage standing;
     if (auto error = loadPicture(m_paths.standingPicture, standing))
         return error;
-    if (auto error = BoardFile(m_paths.boardFile).write(uniformBoard(kStanding)))
+    if (auto error = BoardFile(m_paths.boardFile).write(uniformBoard(HandleState::Standing)))
         return error;
 
     m_window.setCounterText(QStringLiteral("1"));
     for (int n = 1; n <= kHandleCount; ++n)
-        m_window.showState(n, kStanding, standing);
+        m_window.showState(n, HandleState::Standing, standing);
 
     // Turns name handles 1 to 9 only, with a drawn 0 taken as 1.
     Form2 &record = form2();

@@ -25,19 +25,10 @@ namespace {
     std::abort();
 }
 
-// A board no parse can give, to see that a refusal leaves the board alone.
+// The board a parse starts from, to see that a refusal leaves it alone.
 Board sentinel()
 {
-    return uniformBoard(QStringLiteral("untouched"));
-}
-
-bool isBoard(const Board &board)
-{
-    for (const QString &state : board) {
-        if (state != kStanding && state != kLying)
-            return false;
-    }
-    return true;
+    return openingPattern();
 }
 
 // One folder for the whole run, on a tmpfs when there is one, since every write fsyncs.
@@ -68,8 +59,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         if (parsed != sentinel())
             fail("a refusal changed the board", input);
     } else {
-        if (!isBoard(parsed))
-            fail("accepted something that is not a board", input);
         const QByteArray encoded = BoardFile::encode(parsed);
         if (encoded.size() != 48)
             fail("an accepted board does not encode to 48 bytes", input);

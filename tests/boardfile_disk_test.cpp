@@ -84,7 +84,7 @@ void BoardFileDiskTest::fullDiskKeepsTheOldFile()
     while (filler.write(block) == block.size()) { }
     filler.close();
 
-    const auto error = file.write(uniformBoard(kLying));
+    const auto error = file.write(uniformBoard(HandleState::Lying));
     QVERIFY2(error, "a save onto a full disk reported success");
     QCOMPARE(error->kind, GameError::Kind::BoardUnwritable);
     QCOMPARE(error->path, disk + "/code.dat");
@@ -110,7 +110,7 @@ void BoardFileDiskTest::readOnlyFolderKeepsTheOldFile()
         QSKIP("this machine does not let root make a read-only bind mount");
 
     const BoardFile file(readOnly + "/code.dat");
-    const auto error = file.write(uniformBoard(kStanding));
+    const auto error = file.write(uniformBoard(HandleState::Standing));
     QVERIFY2(error, "a save into a read-only folder reported success");
     QCOMPARE(error->kind, GameError::Kind::BoardUnwritable);
     QVERIFY2(error->reason.contains("только для чтения"), qPrintable(error->reason));

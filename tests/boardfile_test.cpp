@@ -34,13 +34,13 @@ void BoardFileTest::writesSixteenLinesOf48Bytes()
              QByteArray("2\r\n2\r\n1\r\n1\r\n2\r\n2\r\n1\r\n1\r\n1\r\n2\r\n2\r\n1\r\n2\r\n1\r\n2\r\n1\r\n"));
 
     // Rewritten whole, never appended to; no temporary file is left beside it.
-    QVERIFY(!file.write(uniformBoard(kLying)));
+    QVERIFY(!file.write(uniformBoard(HandleState::Lying)));
     QCOMPARE(folder.boardBytes(), QByteArray("2\r\n").repeated(16));
     QCOMPARE(QDir(folder.path() + "/pict").entryList(QDir::Files).size(), 3);
 
     Board back;
     QVERIFY(!file.read(back));
-    QCOMPARE(back, uniformBoard(kLying));
+    QCOMPARE(back, uniformBoard(HandleState::Lying));
 }
 
 void BoardFileTest::reads_data()
@@ -203,8 +203,6 @@ void BoardFileTest::randomBytesGiveAnErrorOrABoard()
             continue;
         }
         ++accepted;
-        for (const QString &state : board)
-            QVERIFY(state == kStanding || state == kLying);
         Board again;
         QVERIFY(!BoardFile::parse(BoardFile::encode(board), again));
         QCOMPARE(again, board);

@@ -186,7 +186,7 @@ void DealsTest::reverseDealAppliesTheLevelsTurns()
     // All sixteen handles are set standing, then eight pictures for every turn.
     QCOMPARE(window.shown.size(), 16 + 8 * turns);
     for (int k = 0; k < 16; ++k)
-        QCOMPARE(window.shown[k].state, kStanding);
+        QCOMPARE(window.shown[k].state, HandleState::Standing);
     QCOMPARE(digitsOf(window.showing), dealt);
     QCOMPARE(digitsOf(folder.savedBoard()), dealt);
     QCOMPARE(window.counter, QStringLiteral("1"));
@@ -207,9 +207,9 @@ void DealsTest::reverseDealSameHandleTwiceOpensMidDeal()
     QVERIFY(!game.reverseDeal());
     QCOMPARE(window.messages, QStringList{kWinMessage});
     QCOMPARE(window.countersAtMessages, QStringList{"3"});
-    QCOMPARE(window.boardsAtMessages.first(), uniformBoard(kStanding));
+    QCOMPARE(window.boardsAtMessages.first(), uniformBoard(HandleState::Standing));
     QCOMPARE(window.counter, QStringLiteral("1"));
-    QCOMPARE(window.showing, uniformBoard(kStanding));
+    QCOMPARE(window.showing, uniformBoard(HandleState::Standing));
 }
 
 void DealsTest::hintOpensTheReverseDeal_data()
@@ -254,7 +254,7 @@ void DealsTest::hintOpensTheReverseDeal()
             QVERIFY(!turn.main(place.left, place.top));
         }
         QVERIFY2(isOpen(window.showing), qPrintable(digitsOf(window.showing)));
-        QCOMPARE(window.showing, uniformBoard(kStanding));
+        QCOMPARE(window.showing, uniformBoard(HandleState::Standing));
         QVERIFY(!window.messages.isEmpty());
         QCOMPARE(folder.savedBoard(), window.showing);
     }
@@ -302,7 +302,7 @@ void DealsTest::reverseDealStopsAtAFailedTurn()
     QCOMPARE(error->kind, GameError::Kind::PictureUnreadable);
     QCOMPARE(window.shown.size(), 16);
     QCOMPARE(window.counter, QStringLiteral("1"));
-    QCOMPARE(folder.savedBoard(), uniformBoard(kStanding));
+    QCOMPARE(folder.savedBoard(), uniformBoard(HandleState::Standing));
     QCOMPARE(record(form2), QStringList(10, QStringLiteral("4")));
 }
 

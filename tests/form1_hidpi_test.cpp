@@ -34,12 +34,13 @@ void Form1HiDpiTest::doubleSizeAndSharp()
     QCOMPARE(window.findChild<QWidget *>(QStringLiteral("Frame1"))->pos(), QPoint(24, 48));
 
     // Every pixel of a handle's picture becomes a sharp block of 2 x 2, with no blur.
+    const GamePaths shipped = GamePaths::inFolder(QStringLiteral(LORK_SOURCE_DIR));
     for (const int n : {8, 1}) {
         auto *handle = window.findChild<HandleLabel *>(QStringLiteral("a%1").arg(n));
         const QPoint origin = handle->mapTo(&window, QPoint(0, 0)) * 2;
-        const QImage picture =
-            QImage(QStringLiteral(LORK_SOURCE_DIR "/pict/kol%1.bmp").arg(openingPattern()[n - 1]))
-                .convertToFormat(QImage::Format_RGB32);
+        const bool standing = openingPattern()[n - 1] == HandleState::Standing;
+        const QImage picture = QImage(standing ? shipped.standingPicture : shipped.lyingPicture)
+                                   .convertToFormat(QImage::Format_RGB32);
         for (int y = 0; y < picture.height() * 2; ++y) {
             for (int x = 0; x < picture.width() * 2; ++x) {
                 if (shot.pixel(origin + QPoint(x, y)) != picture.pixel(x / 2, y / 2))

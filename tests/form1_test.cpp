@@ -56,9 +56,10 @@ private:
     QTimer m_timer;
 };
 
-QImage pictureFile(const QString &state)
+QImage pictureFile(HandleState state)
 {
-    return QImage(QStringLiteral(LORK_SOURCE_DIR "/pict/kol%1.bmp").arg(state))
+    const GamePaths shipped = GamePaths::inFolder(QStringLiteral(LORK_SOURCE_DIR));
+    return QImage(state == HandleState::Standing ? shipped.standingPicture : shipped.lyingPicture)
         .convertToFormat(QImage::Format_RGB32);
 }
 
@@ -121,7 +122,9 @@ QString Form1Test::shownBoard() const
     QString board;
     for (int n = 1; n <= kHandleCount; ++n) {
         const QImage shown = handle(n)->picture().convertToFormat(QImage::Format_RGB32);
-        board += shown == pictureFile(kStanding) ? u'1' : shown == pictureFile(kLying) ? u'2' : u'?';
+        board += shown == pictureFile(HandleState::Standing) ? u'1'
+            : shown == pictureFile(HandleState::Lying)       ? u'2'
+                                                             : u'?';
     }
     return board;
 }
@@ -312,7 +315,7 @@ void Form1Test::malformedBoardFileIsReported()
     // A deal starts a new board, and play goes on.
     m_random.values = QList<double>(16, 0.2);
     click(control<QPushButton>("Command1"));
-    QCOMPARE(m_folder->savedBoard(), uniformBoard(kStanding));
+    QCOMPARE(m_folder->savedBoard(), uniformBoard(HandleState::Standing));
     click(handle(9));
     QCOMPARE(m_window->counterText(), QStringLiteral("2"));
     QCOMPARE(boxes.seen.size(), 1);

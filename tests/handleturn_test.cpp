@@ -56,8 +56,8 @@ void HandleTurnTest::gridLinesAndOpeningPattern()
     QCOMPARE(crossOf(16), QSet<int>({7, 14, 15, 16, 1, 10, 13}));
     QVERIFY(!isOpen(openingPattern()));
     QCOMPARE(digitsOf(openingPattern()), QStringLiteral("2211221112212121"));
-    QCOMPARE(flipped(kStanding), kLying);
-    QCOMPARE(flipped(kLying), kStanding);
+    QCOMPARE(flipped(HandleState::Standing), HandleState::Lying);
+    QCOMPARE(flipped(HandleState::Lying), HandleState::Standing);
 }
 
 void HandleTurnTest::everyHandle_data()
@@ -93,7 +93,7 @@ void HandleTurnTest::everyHandle()
     QCOMPARE(window.shownHandles(), column + row);
     for (const auto &shown : window.shown) {
         QCOMPARE(shown.state, window.showing[shown.handle - 1]);
-        QCOMPARE(shown.picture, QImage(shown.state == kStanding ? folder.paths().standingPicture
+        QCOMPARE(shown.picture, QImage(shown.state == HandleState::Standing ? folder.paths().standingPicture
                                                                  : folder.paths().lyingPicture));
     }
     QCOMPARE(window.counter, QStringLiteral("1"));
@@ -135,7 +135,7 @@ void HandleTurnTest::openingPatternOnlyWhileCounterReadsZero()
     QFETCH(QString, after);
     QFETCH(QString, counterAfter);
     TestFolder folder;
-    folder.writeBoard(uniformBoard(kStanding));
+    folder.writeBoard(uniformBoard(HandleState::Standing));
     FakeLockWindow window;
     window.counter = counter;
 
@@ -154,7 +154,7 @@ void HandleTurnTest::placeMatchingNoHandle()
     QVERIFY(!HandleTurn(window, folder.paths()).main(100, 100));
     QVERIFY(window.shown.isEmpty());
     QCOMPARE(window.counter, QStringLiteral("5"));
-    QCOMPARE(folder.boardBytes(), BoardFile::encode(uniformBoard(kLying)));
+    QCOMPARE(folder.boardBytes(), BoardFile::encode(uniformBoard(HandleState::Lying)));
     // The board it read is open, and the win test runs all the same.
     QCOMPARE(window.messages, QStringList{kWinMessage});
 }
@@ -248,7 +248,7 @@ void HandleTurnTest::failedTurnChangesNothing()
     QFETCH(int, kind);
     QFETCH(QString, file);
     TestFolder folder;
-    folder.writeBoard(uniformBoard(kLying));
+    folder.writeBoard(uniformBoard(HandleState::Lying));
     const QString root = folder.path() + u'/';
     if (spoil == "no board") {
         QVERIFY(QFile::remove(folder.boardPath()));

@@ -9,7 +9,8 @@
 #include "gamepaths.h"
 #include "handleboard.h"
 #include "handleturn.h"
-#include "lockwindow.h"
+#include "support/boarddigits.h"
+#include "support/fakelockwindow.h"
 
 #include <QByteArray>
 #include <QString>
@@ -21,26 +22,6 @@
 #include <unistd.h>
 
 namespace {
-
-// A window that keeps what it is shown. Its counter never reads "0", so every turn reads
-// the board from the file.
-struct KeepingWindow : lork::LockWindow {
-    lork::Board showing = lork::openingPattern();
-    QString counter = QStringLiteral("1");
-
-    QPointF handlePosition(int handle) const override
-    {
-        const lork::GridPlace place = lork::kGrid.at(handle - 1);
-        return QPointF(place.left, place.top);
-    }
-    void showState(int handle, const QString &state, const QImage &) override
-    {
-        showing.at(handle - 1) = state;
-    }
-    QString counterText() const override { return counter; }
-    void setCounterText(const QString &text) override { counter = text; }
-    void showMessage(const QString &) override {}
-};
 
 // One write for each line, so that a kill never leaves half a line in the pipe.
 bool say(const QByteArray &line)
@@ -60,7 +41,9 @@ int main(int argc, char *argv[])
     std::mt19937 chance(static_cast<std::mt19937::result_type>(std::strtoul(argv[2], nullptr, 10)));
     const lork::GamePaths paths = lork::GamePaths::inFolder(folder);
     // The window shows the board the file holds, and from then on what the turns show it.
-    KeepingWindow window;
+    // Its counter never reads "0", so every turn reads the board from the file.
+    FakeLockWindow window;
+    window.counter = QStringLiteral("1");
     if (const auto error = lork::BoardFile(paths.boardFile).read(window.showing)) {
         std::fprintf(stderr, "%s\n", qPrintable(error->message()));
         return 1;
@@ -74,10 +57,12 @@ int main(int argc, char *argv[])
             std::fprintf(stderr, "%s\n", qPrintable(error->message()));
             return 1;
         }
-        QByteArray line;
-        for (const QString &state : window.showing)
-            line += state.toLatin1();
-        if (!say(line + '\n'))
+        // Only what the turn showed last matters; the fake would keep every picture.
+        window.shown.clear();
+        window.messages.clear();
+        window.countersAtMessages.clear();
+        window.boardsAtMessages.clear();
+        if (!say(digitsOf(window.showing).toLatin1() + '\n'))
             return 1;
     }
 }

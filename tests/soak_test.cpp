@@ -163,8 +163,8 @@ QString SoakTest::randomDealOp()
     SeededRandom same;
     same.reseed(m_clock.seconds);
     Board expected;
-    for (QString &state : expected)
-        state = drawDigit(same) >= 5 ? kLying : kStanding;
+    for (HandleState &state : expected)
+        state = drawDigit(same) >= 5 ? HandleState::Lying : HandleState::Standing;
     m_counter = 1;
     m_board = expected;
     if (m_window->shown.size() != kHandleCount)
@@ -188,7 +188,7 @@ QString SoakTest::reverseDealOp()
 
     // The deal's own turns, from the opened lock: each a handle turn with the counter
     // stepping on from 1, and a win message whenever one of them opens the lock.
-    Board expected = uniformBoard(kStanding);
+    Board expected = uniformBoard(HandleState::Standing);
     QStringList wins;
     const int turns = slotsForLevel(form2.che());
     if (turns != QList<int>{2, 5, 10}.at(level - 1))

@@ -23,11 +23,11 @@ QRect twips(int left, int top, int width, int height)
 }
 
 // What a screen reader says of a handle.
-QString handleName(int handle, const QString &state)
+QString handleName(int handle, HandleState state)
 {
     return QStringLiteral("Ручка %1: %2")
         .arg(handle)
-        .arg(state == kStanding ? QStringLiteral("стоит") : QStringLiteral("лежит"));
+        .arg(state == HandleState::Standing ? QStringLiteral("стоит") : QStringLiteral("лежит"));
 }
 
 QLabel *makeLabel(const QString &name, const QString &text, const QRect &place, QWidget *parent)
@@ -153,8 +153,8 @@ void Form1::buildHandles()
         handle->setObjectName(QStringLiteral("a%1").arg(n));
         const GridPlace place = kGrid[n - 1];
         handle->setGeometry(twips(place.left, place.top, kHandleWidthTwips, kHandleHeightTwips));
-        const QString &state = opening[n - 1];
-        handle->setPicture(state == kStanding ? standing : lying);
+        const HandleState state = opening[n - 1];
+        handle->setPicture(state == HandleState::Standing ? standing : lying);
         handle->setAccessibleName(handleName(n, state));
         m_handles[n - 1] = handle;
     }
@@ -191,7 +191,7 @@ QPointF Form1::handlePosition(int handle) const
     return QPointF(m_handles.at(handle - 1)->pos() * kTwipsPerPixel);
 }
 
-void Form1::showState(int handle, const QString &state, const QImage &picture)
+void Form1::showState(int handle, HandleState state, const QImage &picture)
 {
     HandleLabel *label = m_handles.at(handle - 1);
     label->setPicture(picture);

@@ -37,7 +37,7 @@ public:
     const Game &game() const { return m_game; }
 
     QPointF handlePosition(int handle) const override;
-    void showState(int handle, const QString &state, const QImage &picture) override;
+    void showState(int handle, HandleState state, const QImage &picture) override;
     QString counterText() const override;
     void setCounterText(const QString &text) override;
     void showMessage(const QString &text) override;

@@ -12,7 +12,7 @@
 struct FakeLockWindow : lork::LockWindow {
     struct Shown {
         int handle;
-        QString state;
+        lork::HandleState state;
         QImage picture;
     };
 
@@ -28,7 +28,7 @@ struct FakeLockWindow : lork::LockWindow {
         const lork::GridPlace place = lork::kGrid.at(handle - 1);
         return QPointF(place.left, place.top);
     }
-    void showState(int handle, const QString &state, const QImage &picture) override
+    void showState(int handle, lork::HandleState state, const QImage &picture) override
     {
         shown.append({handle, state, picture});
         showing.at(handle - 1) = state;

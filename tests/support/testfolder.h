@@ -1,6 +1,7 @@
 // A working folder of the game's own for one test: pict/ with the two pictures.
 #pragma once
 
+#include "boarddigits.h"
 #include "boardfile.h"
 #include "gamepaths.h"
 #include "handleboard.h"
@@ -61,20 +62,3 @@ public:
 private:
     QTemporaryDir m_dir;
 };
-
-// Boards written as sixteen digits, handle 1 first, read better in tables.
-inline lork::Board boardOf(const char *digits)
-{
-    lork::Board board;
-    for (int n = 0; n < lork::kHandleCount; ++n)
-        board[n] = QString(QLatin1Char(digits[n]));
-    return board;
-}
-
-inline QString digitsOf(const lork::Board &board)
-{
-    QString digits;
-    for (const QString &state : board)
-        digits += state;
-    return digits;
-}
