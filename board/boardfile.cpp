@@ -164,8 +164,13 @@ std::optional<GameError> BoardFile::write(const Board &board) const
         return fail(missingFolder(target));
 
     // The new board goes into a file of its own beside the old one, and replaces it by a
-    // rename only once every byte is known to be on disk. QSaveFile is not used: in Qt 6.4
-    // its commit() reports success on a full disk and puts an empty file in place.
+    // rename only once every byte is known to be on disk. This is written by hand on
+    // purpose: QSaveFile looks like the same thing in fewer lines, and fails the board twice.
+    // - In Qt 6.4 its commit() reports success on a full disk when the bytes were still in
+    //   its write buffer: the write fails with ENOSPC, and an empty file is renamed over the
+    //   board (boardfile_disk_test shows it on a full tmpfs).
+    // - In every version commit() ignores a failed fsync, so a board that never reached the
+    //   disk would be reported as saved.
     QTemporaryFile temp(m_path + QStringLiteral(".XXXXXX"));
     if (!temp.open())
         return fail(describeSystemError(temp.errorString()));

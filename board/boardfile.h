@@ -15,7 +15,7 @@ namespace lork {
 class BoardFile
 {
 public:
-    explicit BoardFile(QString path = kBoardFilePath);
+    explicit BoardFile(QString path);
 
     const QString &path() const { return m_path; }
 

@@ -5,7 +5,11 @@ namespace lork {
 GamePaths GamePaths::inFolder(const QString &folder)
 {
     const QString prefix = folder + u'/';
-    return {prefix + kBoardFilePath, prefix + kStandingPicturePath, prefix + kLyingPicturePath};
+    GamePaths paths;
+    paths.boardFile.prepend(prefix);
+    paths.standingPicture.prepend(prefix);
+    paths.lyingPicture.prepend(prefix);
+    return paths;
 }
 
 } // namespace lork

@@ -1,16 +1,15 @@
 // Where the game finds its pictures and keeps its board.
 #pragma once
 
-#include "handleboard.h"
-
 #include <QString>
 
 namespace lork {
 
+// The game's own files lie in pict/ below the working folder.
 struct GamePaths {
-    QString boardFile = kBoardFilePath;
-    QString standingPicture = kStandingPicturePath;
-    QString lyingPicture = kLyingPicturePath;
+    QString boardFile = QStringLiteral("pict/code.dat");
+    QString standingPicture = QStringLiteral("pict/kol1.bmp");
+    QString lyingPicture = QStringLiteral("pict/kol2.bmp");
 
     // The same files below another folder than the working one; tests use it.
     static GamePaths inFolder(const QString &folder);

@@ -1,8 +1,6 @@
-// The lock: sixteen handles on a four-by-four grid, their two states and the pictures
-// that show them.
+// The lock: sixteen handles on a four-by-four grid, their two states and the pattern they
+// show when the game starts.
 #pragma once
-
-#include <QString>
 
 #include <array>
 
@@ -51,13 +49,5 @@ bool isOpen(const Board &board);
 
 // Standing becomes lying and lying standing.
 HandleState flipped(HandleState state);
-
-inline const QString kProgramTitle = QStringLiteral("lork1.0");
-inline const QString kWinMessage = QStringLiteral("CONGRATULATION, YOU OPENED IT");
-
-// Paths relative to the working folder.
-inline const QString kStandingPicturePath = QStringLiteral("pict/kol1.bmp");
-inline const QString kLyingPicturePath = QStringLiteral("pict/kol2.bmp");
-inline const QString kBoardFilePath = QStringLiteral("pict/code.dat");
 
 } // namespace lork

@@ -5,11 +5,15 @@
 #include "gamepaths.h"
 #include "lockwindow.h"
 
+#include <QString>
 #include <QtGlobal>
 
 #include <optional>
 
 namespace lork {
+
+// What the turn says when it has opened the lock.
+inline const QString kWinMessage = QStringLiteral("CONGRATULATION, YOU OPENED IT");
 
 class HandleTurn
 {

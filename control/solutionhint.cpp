@@ -12,7 +12,7 @@ QString solutionHint(const Form2 &form2)
     QStringList turns;
     for (int slot = slotsForLevel(form2.che()); slot >= 1; --slot)
         turns << form2.cif(slot);
-    return QStringLiteral("For open press ") + turns.join(u' ');
+    return kHintPrefix + turns.join(u' ');
 }
 
 } // namespace lork

@@ -7,8 +7,10 @@ namespace lork {
 
 class Form2;
 
-// "For open press " and the slots the difficulty level covers, from the highest down to
-// slot 1, one space between them.
+inline const QString kHintPrefix = QStringLiteral("For open press ");
+
+// The prefix and the slots the difficulty level covers, from the highest down to slot 1,
+// one space between them.
 QString solutionHint(const Form2 &form2);
 
 } // namespace lork

@@ -244,8 +244,8 @@ void DealsTest::hintOpensTheReverseDeal()
                         .contains(form2.cif(slot)));
 
         const QString hint = solutionHint(form2);
-        QVERIFY(hint.startsWith(QStringLiteral("For open press ")));
-        const QStringList turns = hint.mid(15).split(u' ');
+        QVERIFY(hint.startsWith(kHintPrefix));
+        const QStringList turns = hint.mid(kHintPrefix.size()).split(u' ');
         QCOMPARE(turns.size(), listed);
         window.messages.clear();
         HandleTurn turn(window, folder.paths());

@@ -1,6 +1,9 @@
 // The game window, driven with real clicks and keys.
 #include "form1.h"
 #include "handlelabel.h"
+#include "handleturn.h"
+#include "solutionhint.h"
+#include "support/boxcloser.h"
 #include "support/scriptedrandom.h"
 #include "support/testfolder.h"
 
@@ -12,49 +15,10 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
 
 using namespace lork;
 
 namespace {
-
-// Closes every message box that comes up, with a click on its OK button, and keeps what
-// it said.
-class BoxCloser : public QObject
-{
-public:
-    struct Seen {
-        QString title;
-        QString text;
-        QMessageBox::Icon icon;
-        int buttons;
-    };
-    QList<Seen> seen;
-
-    BoxCloser()
-    {
-        m_timer.setInterval(5);
-        connect(&m_timer, &QTimer::timeout, this, [this] {
-            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-            if (!box || !box->isVisible())
-                return;
-            seen.append({box->windowTitle(), box->text(), box->icon(),
-                         int(box->buttons().size())});
-            QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
-        });
-        m_timer.start();
-    }
-    QStringList texts() const
-    {
-        QStringList list;
-        for (const Seen &s : seen)
-            list << s.text;
-        return list;
-    }
-
-private:
-    QTimer m_timer;
-};
 
 QImage pictureFile(HandleState state)
 {
@@ -281,7 +245,7 @@ void Form1Test::reverseDealThenHintOpensTheLock()
     QCOMPARE(digitsOf(m_folder->savedBoard()), dealt);
 
     click(control<QPushButton>("Command3"));
-    QCOMPARE(boxes.texts(), QStringList{"For open press 1 9 3 3 7"});
+    QCOMPARE(boxes.texts(), QStringList{kHintPrefix + "1 9 3 3 7"});
     QCOMPARE(boxes.seen[0].title, kProgramTitle);
     QCOMPARE(boxes.seen[0].icon, QMessageBox::NoIcon);
     QCOMPARE(boxes.seen[0].buttons, 1);

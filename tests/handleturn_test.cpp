@@ -3,6 +3,7 @@
 #include "handleturn.h"
 #include "support/fakelockwindow.h"
 #include "support/testfolder.h"
+#include "support/turnrule.h"
 
 #include <QSet>
 #include <QTest>
@@ -10,17 +11,6 @@
 using namespace lork;
 
 namespace {
-
-// The handles in the column and in the row of handle h, h itself included, from the grid.
-QSet<int> crossOf(int h)
-{
-    QSet<int> cross;
-    for (int n = 1; n <= kHandleCount; ++n) {
-        if (kGrid[n - 1].left == kGrid[h - 1].left || kGrid[n - 1].top == kGrid[h - 1].top)
-            cross.insert(n);
-    }
-    return cross;
-}
 
 QPointF placeOf(int h)
 {

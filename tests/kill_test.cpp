@@ -7,6 +7,7 @@
 // LORK_KILL_ROUNDS sets the number of kills (200 unless told).
 #include "boardfile.h"
 #include "support/testfolder.h"
+#include "support/turnrule.h"
 
 #include <QDir>
 #include <QProcess>
@@ -26,13 +27,8 @@ constexpr int kDefaultRounds = 200;
 
 bool oneTurnApart(const Board &from, const Board &to)
 {
-    for (const GridPlace &turned : kGrid) {
-        Board board = from;
-        for (int n = 1; n <= kHandleCount; ++n) {
-            if (kGrid[n - 1].left == turned.left || kGrid[n - 1].top == turned.top)
-                board[n - 1] = flipped(board[n - 1]);
-        }
-        if (board == to)
+    for (int handle = 1; handle <= kHandleCount; ++handle) {
+        if (turnedAt(from, handle) == to)
             return true;
     }
     return false;

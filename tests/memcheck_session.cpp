@@ -4,18 +4,18 @@
 // the suite, and under valgrind in the memcheck stage of scripts/test.sh (label memcheck).
 #include "form1.h"
 #include "handleboard.h"
+#include "handleturn.h"
+#include "solutionhint.h"
+#include "support/boxcloser.h"
 
-#include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 
 #include <cstdio>
 
@@ -48,18 +48,7 @@ int main(int argc, char *argv[])
                QStringLiteral("cannot copy ") + picture);
     }
 
-    // Closes every message box with a click on its OK, keeping what it said.
-    QStringList boxes;
-    QTimer closer;
-    closer.setInterval(5);
-    QObject::connect(&closer, &QTimer::timeout, [&boxes] {
-        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-        if (!box || !box->isVisible())
-            return;
-        boxes << box->text();
-        QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
-    });
-    closer.start();
+    BoxCloser closer;
 
     auto *window = new Form1(GamePaths::inFolder(folder.path()));
     window->setAttribute(Qt::WA_DeleteOnClose);
@@ -81,24 +70,24 @@ int main(int argc, char *argv[])
     click(window->findChild<QPushButton *>(QStringLiteral("Command2")));
     expect(window->counterText() == QLatin1String("1"), QStringLiteral("the reverse deal does not count 1"));
 
-    boxes.clear();
+    closer.seen.clear();
     click(window->findChild<QPushButton *>(QStringLiteral("Command3")));
-    const QString lead = QStringLiteral("For open press ");
+    const QStringList boxes = closer.texts();
+    const QString &lead = kHintPrefix;
     expect(boxes.size() == 1 && boxes.first().startsWith(lead), QStringLiteral("no hint box"));
     const QStringList turns = boxes.value(0).mid(lead.size()).split(u' ');
-    boxes.clear();
+    closer.seen.clear();
     for (const QString &turn : turns) {
         QLabel *label = handle(turn.toInt());
         expect(label, QStringLiteral("the hint names no handle: ") + turn);
         if (label)
             click(label);
     }
-    expect(boxes.contains(kWinMessage), QStringLiteral("the hint's turns do not open the lock"));
+    expect(closer.texts().contains(kWinMessage), QStringLiteral("the hint's turns do not open the lock"));
 
     window->close();
     QTimer::singleShot(0, &app, &QApplication::quit);
     app.exec();
-    closer.stop();
     std::fprintf(stderr, "memcheck_session: %s\n", failures ? "failed" : "done");
     return failures ? 1 : 0;
 }

@@ -70,12 +70,12 @@ void RegisterTest::hint_data()
     QTest::addColumn<QString>("che");
     QTest::addColumn<QString>("record");
     QTest::addColumn<QString>("hint");
-    QTest::newRow("level 1, no deal yet") << "1" << "0000000000" << "For open press 0 0";
+    QTest::newRow("level 1, no deal yet") << "1" << "0000000000" << kHintPrefix + "0 0";
     QTest::newRow("level 3, no deal yet") << "3" << "0000000000"
-                                          << "For open press 0 0 0 0 0 0 0 0 0 0";
-    QTest::newRow("level 2") << "2" << "3711946285" << "For open press 9 1 1 7 3";
-    QTest::newRow("level 1") << "1" << "3711946285" << "For open press 7 3";
-    QTest::newRow("level 3") << "3" << "3711946285" << "For open press 5 8 2 6 4 9 1 1 7 3";
+                                          << kHintPrefix + "0 0 0 0 0 0 0 0 0 0";
+    QTest::newRow("level 2") << "2" << "3711946285" << kHintPrefix + "9 1 1 7 3";
+    QTest::newRow("level 1") << "1" << "3711946285" << kHintPrefix + "7 3";
+    QTest::newRow("level 3") << "3" << "3711946285" << kHintPrefix + "5 8 2 6 4 9 1 1 7 3";
 }
 
 void RegisterTest::hint()

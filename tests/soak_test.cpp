@@ -15,6 +15,7 @@
 #include "support/recordingboxes.h"
 #include "support/scriptedrandom.h"
 #include "support/testfolder.h"
+#include "support/turnrule.h"
 
 #include <QElapsedTimer>
 #include <QTest>
@@ -28,23 +29,6 @@ namespace {
 
 constexpr qint64 kDefaultOperations = 100000;
 constexpr quint64 kDefaultSeed = 20261220;
-
-// Where the rules say the turn at (x, y) leaves a board: the handles with that left flip,
-// then the other handles with that top.
-Board turned(Board board, int x, int y)
-{
-    for (int n = 1; n <= kHandleCount; ++n) {
-        const GridPlace place = kGrid[n - 1];
-        if (place.left == x || place.top == y)
-            board[n - 1] = flipped(board[n - 1]);
-    }
-    return board;
-}
-
-Board turnedAt(const Board &board, int handle)
-{
-    return turned(board, kGrid[handle - 1].left, kGrid[handle - 1].top);
-}
 
 // A tmpfs when there is one: every save fsyncs, and the soak is about the logic, not the disk.
 QString fastFolder()
@@ -222,7 +206,7 @@ QString SoakTest::hintOpensACopy()
 {
     const Form2 &form2 = *m_game->existingForm2();
     const QString hint = solutionHint(form2);
-    const QString lead = QStringLiteral("For open press ");
+    const QString &lead = kHintPrefix;
     if (!hint.startsWith(lead))
         return QStringLiteral("the hint reads «%1»").arg(hint);
     const QStringList handles = hint.mid(lead.size()).split(u' ');

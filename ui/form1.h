@@ -23,6 +23,9 @@ namespace lork {
 
 class HandleLabel;
 
+// The caption of the game's message boxes.
+inline const QString kProgramTitle = QStringLiteral("lork1.0");
+
 class Form1 : public QWidget, public LockWindow, public DifficultyBoxes
 {
     Q_OBJECT

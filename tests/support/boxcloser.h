@@ -1,0 +1,48 @@
+// Closes every message box that comes up, with a click on its OK button, and keeps what
+// it said.
+#pragma once
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QList>
+#include <QMessageBox>
+#include <QObject>
+#include <QStringList>
+#include <QTest>
+#include <QTimer>
+
+class BoxCloser : public QObject
+{
+public:
+    struct Seen {
+        QString title;
+        QString text;
+        QMessageBox::Icon icon;
+        int buttons;
+    };
+    QList<Seen> seen;
+
+    BoxCloser()
+    {
+        m_timer.setInterval(5);
+        connect(&m_timer, &QTimer::timeout, this, [this] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible())
+                return;
+            seen.append({box->windowTitle(), box->text(), box->icon(),
+                         int(box->buttons().size())});
+            QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+        });
+        m_timer.start();
+    }
+    QStringList texts() const
+    {
+        QStringList list;
+        for (const Seen &s : seen)
+            list << s.text;
+        return list;
+    }
+
+private:
+    QTimer m_timer;
+};
