@@ -51,7 +51,8 @@ public:
     // the ticked box clears it and still chooses its level.
     void chooseDifficulty(int level);
 
-    // The register comes into being the first time a deal, the hint or a box needs it.
+    // The register comes into being the first time a deal, the hint or a box needs it:
+    // until then existingForm2() gives nothing, and form2() makes it.
     const Form2 *existingForm2() const { return m_form2.get(); }
     Form2 &form2();
 
