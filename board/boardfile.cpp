@@ -1,19 +1,19 @@
 #include "boardfile.h"
 
+#include "russianplural.h"
+
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryFile>
+#include <QRandomGenerator>
+#include <QRegularExpression>
 
 #include <cerrno>
-#include <cstring>
-#include <filesystem>
-#include <system_error>
 #include <utility>
 
-#ifdef Q_OS_UNIX
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
-#endif
 
 namespace lork {
 
@@ -34,32 +34,79 @@ QString quoted(const QByteArray &line)
     return QStringLiteral("«%1»").arg(text);
 }
 
-constexpr QFileDevice::Permissions kNewFilePermissions = QFileDevice::ReadOwner
-    | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+constexpr mode_t kNewFileMode = 0644;
 
-bool syncToDisk(int handle)
+constexpr QLatin1String kSuffixCharacters(
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789");
+
+// Opens a new file of the save's own pattern beside path; -1 with errno set on failure.
+int createSavingFile(const QString &path, QString &created)
 {
-#ifdef Q_OS_UNIX
-    return ::fsync(handle) == 0;
-#else
-    Q_UNUSED(handle);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        QString name = path + QLatin1String(BoardFile::kSavingInfix);
+        for (int k = 0; k < BoardFile::kSavingSuffixLength; ++k)
+            name += kSuffixCharacters[QRandomGenerator::global()->bounded(kSuffixCharacters.size())];
+        const int handle = ::open(QFile::encodeName(name).constData(),
+                                  O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (handle >= 0 || errno != EEXIST) {
+            created = name;
+            return handle;
+        }
+    }
+    return -1;
+}
+
+// Removes what killed saves left beside the board file: regular files of exactly the
+// save's own pattern and no larger than a board, so that no file of the player's, and
+// nothing a link points to, is ever touched. A leftover that cannot be removed does no
+// harm, so failures are ignored.
+void removeSavingLeftovers(const QFileInfo &board)
+{
+    const QRegularExpression pattern(
+        QStringLiteral("\\A%1%2[A-Za-z0-9]{%3}\\z")
+            .arg(QRegularExpression::escape(board.fileName()),
+                 QRegularExpression::escape(QLatin1String(BoardFile::kSavingInfix)))
+            .arg(BoardFile::kSavingSuffixLength));
+    const QDir folder = board.absoluteDir();
+    const QStringList candidates = folder.entryList(
+        {board.fileName() + QLatin1String(BoardFile::kSavingInfix) + u'*'},
+        QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
+    for (const QString &name : candidates) {
+        if (!pattern.match(name).hasMatch())
+            continue;
+        const QByteArray path = QFile::encodeName(folder.filePath(name));
+        struct stat info;
+        if (::lstat(path.constData(), &info) == 0 && S_ISREG(info.st_mode)
+            && info.st_size <= kHandleCount * 3)
+            ::unlink(path.constData());
+    }
+}
+
+bool writeAll(int handle, const QByteArray &bytes)
+{
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t written = ::write(handle, bytes.constData() + done, size_t(bytes.size() - done));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written == 0)
+            errno = EIO;
+        if (written <= 0)
+            return false;
+        done += written;
+    }
     return true;
-#endif
 }
 
 // Makes the rename itself last through a power cut. By then the new board is in place,
 // so a failure here has nothing left to undo and is not reported.
 void syncFolder(const QString &folder)
 {
-#ifdef Q_OS_UNIX
-    const int handle = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
+    const int handle = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (handle >= 0) {
         ::fsync(handle);
         ::close(handle);
     }
-#else
-    Q_UNUSED(folder);
-#endif
 }
 
 QString missingFolder(const QFileInfo &file)
@@ -92,7 +139,9 @@ std::optional<QString> BoardFile::parse(const QByteArray &head, Board &board)
     for (int line = 1; line <= kHandleCount; ++line) {
         if (pos >= head.size()) {
             return line == 1 ? QStringLiteral("файл пуст, а в нём должно быть 16 строк")
-                             : QStringLiteral("в файле %1 строк вместо 16").arg(line - 1);
+                             : QStringLiteral("в файле %1 вместо 16")
+                                   .arg(countOf(line - 1, QStringLiteral("строка"),
+                                                QStringLiteral("строки"), QStringLiteral("строк")));
         }
         qsizetype end = pos;
         while (end < head.size() && !isLineEnd(head[end]) && end - pos <= kMaxLineLength)
@@ -125,19 +174,34 @@ std::optional<QString> BoardFile::parse(const QByteArray &head, Board &board)
 
 std::optional<GameError> BoardFile::read(Board &board) const
 {
-    QFile file(m_path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    const auto fail = [&](int errorNumber) {
         const QFileInfo info(m_path);
-        const QString reason = QFileInfo::exists(info.absolutePath())
-            ? describeSystemError(file.errorString())
-            : missingFolder(info);
+        const QString reason = errorNumber == ENOENT && !QFileInfo::exists(info.absolutePath())
+            ? missingFolder(info)
+            : describeSystemError(errorNumber);
         return GameError{GameError::Kind::BoardUnreadable, m_path, reason};
+    };
+    // Read through the system's own calls, so that a failure keeps its error number.
+    const int handle = ::open(QFile::encodeName(m_path).constData(), O_RDONLY | O_CLOEXEC);
+    if (handle < 0)
+        return fail(errno);
+    QByteArray head(kMaxBytesRead, '\0');
+    qsizetype got = 0;
+    while (got < kMaxBytesRead) {
+        const ssize_t part = ::read(handle, head.data() + got, size_t(kMaxBytesRead - got));
+        if (part < 0 && errno == EINTR)
+            continue;
+        if (part < 0) {
+            const int errorNumber = errno;
+            ::close(handle);
+            return fail(errorNumber);
+        }
+        if (part == 0)
+            break;
+        got += part;
     }
-    const QByteArray head = file.read(kMaxBytesRead);
-    if (file.error() != QFileDevice::NoError) {
-        return GameError{GameError::Kind::BoardUnreadable, m_path,
-                         describeSystemError(file.errorString())};
-    }
+    ::close(handle);
+    head.truncate(got);
     if (auto reason = parse(head, board))
         return GameError{GameError::Kind::BoardMalformed, m_path, *reason};
     return std::nullopt;
@@ -162,6 +226,7 @@ std::optional<GameError> BoardFile::write(const Board &board) const
     const QFileInfo target(m_path);
     if (!QFileInfo::exists(target.absolutePath()))
         return fail(missingFolder(target));
+    removeSavingLeftovers(target);
 
     // The new board goes into a file of its own beside the old one, and replaces it by a
     // rename only once every byte is known to be on disk. This is written by hand on
@@ -171,23 +236,30 @@ std::optional<GameError> BoardFile::write(const Board &board) const
     //   board (boardfile_disk_test shows it on a full tmpfs).
     // - In every version commit() ignores a failed fsync, so a board that never reached the
     //   disk would be reported as saved.
-    QTemporaryFile temp(m_path + QStringLiteral(".XXXXXX"));
-    if (!temp.open())
-        return fail(describeSystemError(temp.errorString()));
-    const QByteArray bytes = encode(board);
-    if (temp.write(bytes) != bytes.size() || !temp.flush())
-        return fail(describeSystemError(temp.errorString()));
-    if (!syncToDisk(temp.handle()))
-        return fail(describeSystemError(QString::fromLocal8Bit(std::strerror(errno))));
-    temp.setPermissions(target.exists() ? target.permissions() : kNewFilePermissions);
-    temp.close();
-
-    std::error_code error;
-    std::filesystem::rename(QFile::encodeName(temp.fileName()).toStdString(),
-                            QFile::encodeName(m_path).toStdString(), error);
-    if (error)
-        return fail(describeSystemError(QString::fromStdString(error.message())));
-    temp.setAutoRemove(false);
+    // The steps are the system's own calls, so that every failure keeps its error number.
+    QString savingPath;
+    const int handle = createSavingFile(m_path, savingPath);
+    if (handle < 0)
+        return fail(describeSystemError(errno));
+    const QByteArray saving = QFile::encodeName(savingPath);
+    const auto abandon = [&](int errorNumber) {
+        ::unlink(saving.constData());
+        return fail(describeSystemError(errorNumber));
+    };
+    if (!writeAll(handle, encode(board)) || ::fsync(handle) != 0) {
+        const int errorNumber = errno;
+        ::close(handle);
+        return abandon(errorNumber);
+    }
+    // The board keeps the permissions it had; a new one is readable by all. Failing to set
+    // them does not harm the board, so that failure is not reported.
+    struct stat old;
+    const QByteArray native = QFile::encodeName(m_path);
+    ::fchmod(handle, ::stat(native.constData(), &old) == 0 ? old.st_mode & 0777 : kNewFileMode);
+    if (::close(handle) != 0)
+        return abandon(errno);
+    if (::rename(saving.constData(), native.constData()) != 0)
+        return abandon(errno);
     syncFolder(target.absolutePath());
     return std::nullopt;
 }

@@ -35,6 +35,13 @@ public:
     // Returns the reason for refusing it, or nothing when board has been filled.
     static std::optional<QString> parse(const QByteArray &head, Board &board);
 
+    // A save writes the new board into a file beside the board file, named after it with
+    // kSavingInfix and kSavingSuffixLength letters or digits ("code.dat.saving-x7Ab2Q"), and
+    // renames that over the board file. One killed before the rename leaves the file
+    // behind; the next save removes such leftovers, and no other file.
+    static constexpr char kSavingInfix[] = ".saving-";
+    static constexpr int kSavingSuffixLength = 6;
+
     // Sixteen lines of at most kMaxLineLength characters and their line ends.
     static constexpr int kMaxLineLength = 32;
     static constexpr int kMaxBytesRead = kHandleCount * (kMaxLineLength + 2);

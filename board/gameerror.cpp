@@ -1,6 +1,7 @@
 #include "gameerror.h"
 
-#include <utility>
+#include <cerrno>
+#include <cstring>
 
 namespace lork {
 
@@ -25,26 +26,29 @@ QString GameError::message() const
     return reason;
 }
 
-QString describeSystemError(const QString &systemText)
+QString describeSystemError(int errorNumber)
 {
-    static const std::pair<const char *, const char *> known[] = {
-        {"No such file or directory", "такого файла или папки нет"},
-        {"Permission denied", "нет прав доступа"},
-        {"Read-only file system", "файловая система доступна только для чтения"},
-        {"No space left on device", "на диске нет места"},
-        {"Disk quota exceeded", "превышена дисковая квота"},
-        {"Is a directory", "это папка, а не файл"},
-        {"Not a directory", "часть пути не является папкой"},
-        {"Input/output error", "ошибка ввода-вывода"},
-        {"File name too long", "слишком длинное имя файла"},
-    };
-    for (const auto &[english, russian] : known) {
-        if (systemText.contains(QLatin1String(english), Qt::CaseInsensitive))
-            return QStringLiteral("%1 (%2)").arg(QString::fromUtf8(russian), systemText);
-    }
-    if (systemText.isEmpty())
+    if (errorNumber == 0)
         return QStringLiteral("неизвестная ошибка");
-    return QStringLiteral("системная ошибка (%1)").arg(systemText);
+    // The system's text is in the language of the player's locale, so it can only be shown,
+    // never matched.
+    const QString systemText = QString::fromLocal8Bit(std::strerror(errorNumber));
+    const char *reason = nullptr;
+    switch (errorNumber) {
+    case ENOENT: reason = "такого файла или папки нет"; break;
+    case EACCES: reason = "нет прав доступа"; break;
+    case EPERM: reason = "действие запрещено"; break;
+    case EROFS: reason = "файловая система доступна только для чтения"; break;
+    case ENOSPC: reason = "на диске нет места"; break;
+    case EDQUOT: reason = "превышена дисковая квота"; break;
+    case EISDIR: reason = "это папка, а не файл"; break;
+    case ENOTDIR: reason = "часть пути не является папкой"; break;
+    case EIO: reason = "ошибка ввода-вывода"; break;
+    case ENAMETOOLONG: reason = "слишком длинное имя файла"; break;
+    }
+    if (!reason)
+        return QStringLiteral("системная ошибка (%1)").arg(systemText);
+    return QStringLiteral("%1 (%2)").arg(QString::fromUtf8(reason), systemText);
 }
 
 } // namespace lork

@@ -21,8 +21,8 @@ struct GameError {
     QString message() const;
 };
 
-// Turns the system's own wording of a file error into Russian, keeping the original in
-// brackets so that nothing of it is lost.
-QString describeSystemError(const QString &systemText);
+// The reason for a failed system call, in Russian, chosen by its error number (errno); the
+// system's own wording follows in brackets, in whatever language the system speaks.
+QString describeSystemError(int errorNumber);
 
 } // namespace lork

@@ -1,8 +1,13 @@
 #include "handlepictures.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QImageReader>
+
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace lork {
 
@@ -11,9 +16,21 @@ std::optional<GameError> loadPicture(const QString &path, QImage &image)
     const auto fail = [&](const QString &reason) {
         return GameError{GameError::Kind::PictureUnreadable, path, reason};
     };
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return fail(describeSystemError(file.errorString()));
+    // Opened by the system's own call, so that a failure keeps its error number.
+    const int handle = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (handle < 0)
+        return fail(describeSystemError(errno));
+    struct stat info;
+    const int statError = ::fstat(handle, &info) != 0 ? errno : S_ISDIR(info.st_mode) ? EISDIR : 0;
+    if (statError != 0) {
+        ::close(handle);
+        return fail(describeSystemError(statError));
+    }
+    QFile file;
+    if (!file.open(handle, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(handle);
+        return fail(describeSystemError(EIO));
+    }
     QImageReader reader(&file, "bmp");
     QImage loaded = reader.read();
     if (loaded.isNull())

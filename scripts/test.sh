@@ -25,9 +25,9 @@ for argument in "$@"; do
     esac
 done
 
-# mount (util-linux) for the disk tests, the validators and dpkg/lintian for the install
-# tests.
-packages="util-linux desktop-file-utils appstream dpkg-dev lintian file"
+# mount (util-linux) for the disk tests, locales and libc-l10n for their Russian-locale
+# cases, the validators and dpkg/lintian for the install tests.
+packages="util-linux locales libc-l10n desktop-file-utils appstream dpkg-dev lintian file"
 if $quick; then
     scripts/install-deps.sh $packages
 else

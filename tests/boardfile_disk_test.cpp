@@ -1,11 +1,17 @@
 // A save that fails on a real full disk or a read-only folder says so and leaves the old
-// board file as it was. Mounting needs root, as in CI; other users skip these cases.
+// board file as it was, and the reason is right whatever language the system speaks.
+// Mounting needs root, as in CI; other users skip these cases.
 #include "boardfile.h"
 #include "support/testfolder.h"
 
 #include <QDir>
 #include <QProcess>
 #include <QTest>
+
+#include <cerrno>
+#include <clocale>
+#include <cstring>
+#include <optional>
 
 #include <unistd.h>
 
@@ -46,6 +52,61 @@ private:
     bool m_mounted = false;
 };
 
+// The system's own wording of an error, in the language of the current locale.
+QString systemText(int errorNumber)
+{
+    return QString::fromLocal8Bit(std::strerror(errorNumber));
+}
+
+// Puts the whole process into a locale for one test, so that the system words its errors
+// in that language; the locale the test started in comes back at the end.
+class LocaleSwitch
+{
+public:
+    LocaleSwitch()
+        : m_old(std::setlocale(LC_ALL, nullptr))
+        , m_language(qgetenv("LANGUAGE"))
+    {
+        // LANGUAGE would choose the messages' language over the locale.
+        qunsetenv("LANGUAGE");
+    }
+    ~LocaleSwitch()
+    {
+        std::setlocale(LC_ALL, m_old.constData());
+        if (!m_language.isNull())
+            qputenv("LANGUAGE", m_language);
+    }
+
+    // Switches to name ("ru_RU.UTF-8"), generating the locale first when it is missing.
+    // Says why not when it cannot, or when the system would still speak English there.
+    std::optional<QString> use(const QString &name)
+    {
+        std::setlocale(LC_ALL, "C");
+        const QString english = systemText(ENOSPC);
+        if (!switchTo(name))
+            return QStringLiteral("the locale %1 is missing and localedef could not make it "
+                                  "(Debian package locales)").arg(name);
+        if (!name.startsWith(QLatin1String("C.")) && systemText(ENOSPC) == english)
+            return QStringLiteral("the system's own messages are not installed for %1 (Debian "
+                                  "package libc-l10n), so this row would repeat C.UTF-8").arg(name);
+        return std::nullopt;
+    }
+
+private:
+    static bool switchTo(const QString &name)
+    {
+        if (std::setlocale(LC_ALL, qPrintable(name)))
+            return true;
+        const QString source = name.section(u'.', 0, 0);
+        const QString charmap = name.section(u'.', 1);
+        return run(QStringLiteral("localedef"), {"-i", source, "-f", charmap, name})
+            && std::setlocale(LC_ALL, qPrintable(name));
+    }
+
+    QByteArray m_old;
+    QByteArray m_language;
+};
+
 } // namespace
 
 class BoardFileDiskTest : public QObject
@@ -54,7 +115,9 @@ class BoardFileDiskTest : public QObject
 
 private slots:
     void init();
+    void fullDiskKeepsTheOldFile_data();
     void fullDiskKeepsTheOldFile();
+    void readOnlyFolderKeepsTheOldFile_data() { fullDiskKeepsTheOldFile_data(); }
     void readOnlyFolderKeepsTheOldFile();
 };
 
@@ -64,8 +127,19 @@ void BoardFileDiskTest::init()
         QSKIP("needs root to mount a small tmpfs and a read-only folder (CI runs as root)");
 }
 
+void BoardFileDiskTest::fullDiskKeepsTheOldFile_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::newRow("C.UTF-8") << "C.UTF-8";
+    QTest::newRow("ru_RU.UTF-8") << "ru_RU.UTF-8";
+}
+
 void BoardFileDiskTest::fullDiskKeepsTheOldFile()
 {
+    QFETCH(QString, locale);
+    LocaleSwitch locales;
+    if (const auto why = locales.use(locale))
+        QSKIP(qPrintable(*why));
     TestFolder folder(false);
     const QString disk = folder.path() + "/disk";
     QVERIFY(QDir().mkpath(disk));
@@ -88,7 +162,7 @@ void BoardFileDiskTest::fullDiskKeepsTheOldFile()
     QVERIFY2(error, "a save onto a full disk reported success");
     QCOMPARE(error->kind, GameError::Kind::BoardUnwritable);
     QCOMPARE(error->path, disk + "/code.dat");
-    QVERIFY2(error->reason.contains("на диске нет места"), qPrintable(error->reason));
+    QCOMPARE(error->reason, "на диске нет места (" + systemText(ENOSPC) + ")");
 
     QFile saved(disk + "/code.dat");
     QVERIFY(saved.open(QIODevice::ReadOnly));
@@ -99,6 +173,10 @@ void BoardFileDiskTest::fullDiskKeepsTheOldFile()
 
 void BoardFileDiskTest::readOnlyFolderKeepsTheOldFile()
 {
+    QFETCH(QString, locale);
+    LocaleSwitch locales;
+    if (const auto why = locales.use(locale))
+        QSKIP(qPrintable(*why));
     TestFolder folder(false);
     const QString writable = folder.path() + "/pict";
     const QString readOnly = folder.path() + "/readonly";
@@ -113,7 +191,8 @@ void BoardFileDiskTest::readOnlyFolderKeepsTheOldFile()
     const auto error = file.write(uniformBoard(HandleState::Standing));
     QVERIFY2(error, "a save into a read-only folder reported success");
     QCOMPARE(error->kind, GameError::Kind::BoardUnwritable);
-    QVERIFY2(error->reason.contains("только для чтения"), qPrintable(error->reason));
+    QCOMPARE(error->reason,
+             "файловая система доступна только для чтения (" + systemText(EROFS) + ")");
 
     Board board;
     QVERIFY(!file.read(board));

@@ -1,9 +1,12 @@
 // The board file: what it accepts, what it refuses, and that a save is whole or nothing.
 #include "boardfile.h"
+#include "russianplural.h"
 #include "support/testfolder.h"
 
 #include <QRandomGenerator>
 #include <QTest>
+
+#include <unistd.h>
 
 using namespace lork;
 
@@ -23,6 +26,11 @@ private slots:
     void refusesAFolderMissing();
     void writeIntoMissingFolderFails();
     void randomBytesGiveAnErrorOrABoard();
+    void countsOfLines_data();
+    void countsOfLines();
+    void saveRemovesOnlyItsOwnLeftovers_data();
+    void saveRemovesOnlyItsOwnLeftovers();
+    void reasonsComeFromTheErrorNumber();
 };
 
 void BoardFileTest::writesSixteenLinesOf48Bytes()
@@ -96,7 +104,10 @@ void BoardFileTest::refuses_data()
                                 << "файл пуст, а в нём должно быть 16 строк";
     QTest::newRow("fifteen lines") << good.left(45) << malformed << "в файле 15 строк вместо 16";
     QTest::newRow("one line without an end") << QByteArray("1") << malformed
-                                             << "в файле 1 строк вместо 16";
+                                             << "в файле 1 строка вместо 16";
+    QTest::newRow("two lines") << good.left(6) << malformed << "в файле 2 строки вместо 16";
+    QTest::newRow("four lines") << good.left(12) << malformed << "в файле 4 строки вместо 16";
+    QTest::newRow("five lines") << good.left(15) << malformed << "в файле 5 строк вместо 16";
     QTest::newRow("leading space") << withLine(3, " 1") << malformed
                                    << "в строке 3 записано « 1», а должно быть «1» или «2»";
     QTest::newRow("decimal point") << withLine(16, "1.0") << malformed
@@ -208,6 +219,126 @@ void BoardFileTest::randomBytesGiveAnErrorOrABoard()
         QCOMPARE(again, board);
     }
     QVERIFY2(accepted > 100, "too few inputs reached a whole board to test the round trip");
+}
+
+void BoardFileTest::countsOfLines_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QString>("words");
+    const char *expected[] = {"0 строк", "1 строка", "2 строки", "3 строки", "4 строки",
+                              "5 строк", "6 строк", "7 строк", "8 строк", "9 строк",
+                              "10 строк", "11 строк", "12 строк", "13 строк", "14 строк",
+                              "15 строк", "16 строк", "20 строк", "21 строка", "22 строки",
+                              "24 строки", "25 строк", "100 строк", "101 строка", "111 строк",
+                              "112 строк", "121 строка", "1004 строки"};
+    for (const char *words : expected) {
+        const QString text = QString::fromUtf8(words);
+        QTest::newRow(words) << text.section(u' ', 0, 0).toInt() << text;
+    }
+}
+
+void BoardFileTest::countsOfLines()
+{
+    QFETCH(int, count);
+    QFETCH(QString, words);
+    QCOMPARE(countOf(count, "строка", "строки", "строк"), words);
+}
+
+void BoardFileTest::saveRemovesOnlyItsOwnLeftovers_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("what");
+    QTest::addColumn<bool>("removed");
+    QTest::newRow("a leftover of a save") << "code.dat.saving-aZ09xQ" << "board" << true;
+    QTest::newRow("a half-written leftover") << "code.dat.saving-000000" << "half" << true;
+    QTest::newRow("an empty leftover") << "code.dat.saving-ABCDEF" << "empty" << true;
+    QTest::newRow("the player's backup") << "code.dat.backup" << "board" << false;
+    QTest::newRow("six letters without the save's word") << "code.dat.Abcdef" << "board" << false;
+    QTest::newRow("five characters") << "code.dat.saving-abcde" << "board" << false;
+    QTest::newRow("seven characters") << "code.dat.saving-abcdefg" << "board" << false;
+    QTest::newRow("with an ending") << "code.dat.saving-abcdef.txt" << "board" << false;
+    QTest::newRow("not a letter or digit") << "code.dat.saving-abc_ef" << "board" << false;
+    QTest::newRow("another file's name") << "kol1.bmp.saving-abcdef" << "board" << false;
+    QTest::newRow("hidden") << ".code.dat.saving-abcdef" << "board" << false;
+    QTest::newRow("larger than a board") << "code.dat.saving-abcdef" << "large" << false;
+    QTest::newRow("a folder") << "code.dat.saving-abcdef" << "folder" << false;
+    QTest::newRow("a link to a file") << "code.dat.saving-abcdef" << "link" << false;
+}
+
+void BoardFileTest::saveRemovesOnlyItsOwnLeftovers()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, what);
+    QFETCH(bool, removed);
+    TestFolder folder;
+    const QString path = folder.path() + "/pict/" + name;
+    const QByteArray board = BoardFile::encode(openingPattern());
+    const QString outside = folder.path() + "/outside.dat";
+    if (what == "folder") {
+        QVERIFY(QDir().mkpath(path + "/inside"));
+    } else if (what == "link") {
+        QFile target(outside);
+        QVERIFY(target.open(QIODevice::WriteOnly));
+        target.write(board);
+        target.close();
+        QVERIFY(QFile::link(outside, path));
+    } else {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        const QByteArray bytes = what == "board" ? board
+            : what == "half"                     ? board.left(20)
+            : what == "large"                    ? board + '\n'
+                                                 : QByteArray();
+        QCOMPARE(file.write(bytes), bytes.size());
+    }
+    const QStringList before = QDir(folder.path() + "/pict").entryList(QDir::AllEntries | QDir::Hidden
+                                                                      | QDir::NoDotAndDotDot);
+    QVERIFY(before.contains(name));
+
+    QVERIFY(!BoardFile(folder.boardPath()).write(uniformBoard(HandleState::Lying)));
+    QCOMPARE(folder.boardBytes(), BoardFile::encode(uniformBoard(HandleState::Lying)));
+    QStringList expected = before;
+    if (removed)
+        expected.removeOne(name);
+    expected << "code.dat";
+    expected.sort();
+    QCOMPARE(QDir(folder.path() + "/pict").entryList(QDir::AllEntries | QDir::Hidden | QDir::System
+                                                     | QDir::NoDotAndDotDot, QDir::Name),
+             expected);
+    if (what == "folder")
+        QVERIFY(QFileInfo(path + "/inside").isDir());
+    if (what == "link") {
+        QFile target(outside);
+        QVERIFY(target.open(QIODevice::ReadOnly));
+        QCOMPARE(target.readAll(), board);
+    }
+}
+
+void BoardFileTest::reasonsComeFromTheErrorNumber()
+{
+    // A folder where the board file should be, and a path through a file: the reasons come
+    // from the error numbers, the system's wording after them in brackets.
+    TestFolder folder;
+    QVERIFY(QDir().mkpath(folder.boardPath()));
+    Board board;
+    auto error = BoardFile(folder.boardPath()).read(board);
+    QVERIFY(error);
+    QCOMPARE(error->reason, describeSystemError(EISDIR));
+    QVERIFY2(error->reason.startsWith("это папка, а не файл ("), qPrintable(error->reason));
+    error = BoardFile(folder.boardPath()).write(openingPattern());
+    QVERIFY(error);
+    QVERIFY2(error->reason.startsWith("это папка, а не файл ("), qPrintable(error->reason));
+
+    const QString throughAFile = folder.path() + "/pict/kol1.bmp/code.dat";
+    error = BoardFile(throughAFile).read(board);
+    QVERIFY(error);
+    QVERIFY2(error->reason.startsWith("часть пути не является папкой ("), qPrintable(error->reason));
+
+    QCOMPARE(describeSystemError(ENOSPC),
+             "на диске нет места (" + QString::fromLocal8Bit(strerror(ENOSPC)) + ")");
+    QCOMPARE(describeSystemError(ECONNRESET),
+             "системная ошибка (" + QString::fromLocal8Bit(strerror(ECONNRESET)) + ")");
+    QCOMPARE(describeSystemError(0), "неизвестная ошибка");
 }
 
 QTEST_GUILESS_MAIN(BoardFileTest)

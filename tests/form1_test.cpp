@@ -11,14 +11,55 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <thread>
+
 using namespace lork;
 
 namespace {
+
+// Ends the whole test program when something takes far too long: a box that read its text
+// as markup would load /dev/zero as a picture for ever, and never come back to the test.
+class Watchdog
+{
+public:
+    Watchdog(std::chrono::seconds limit, const char *what)
+        : m_thread([this, limit, what] {
+            std::unique_lock lock(m_mutex);
+            if (!m_stopped.wait_for(lock, limit, [this] { return m_done; })) {
+                std::fprintf(stderr, "FAIL: %s took more than %lld s\n", what,
+                             static_cast<long long>(limit.count()));
+                std::_Exit(1);
+            }
+        })
+    {
+    }
+    ~Watchdog()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_done = true;
+        }
+        m_stopped.notify_all();
+        m_thread.join();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_stopped;
+    bool m_done = false;
+    std::thread m_thread;
+};
 
 QImage pictureFile(HandleState state)
 {
@@ -47,6 +88,8 @@ private slots:
     void randomDeal();
     void reverseDealThenHintOpensTheLock();
     void malformedBoardFileIsReported();
+    void markupInAFileIsShownAsText_data();
+    void markupInAFileIsShownAsText();
     void handlesTellScreenReadersTheirState();
 
 private:
@@ -249,6 +292,7 @@ void Form1Test::reverseDealThenHintOpensTheLock()
     QCOMPARE(boxes.seen[0].title, kProgramTitle);
     QCOMPARE(boxes.seen[0].icon, QMessageBox::NoIcon);
     QCOMPARE(boxes.seen[0].buttons, 1);
+    QCOMPARE(boxes.seen[0].format, Qt::PlainText);
     QCOMPARE(shownBoard(), dealt);
 
     for (const int n : {1, 9, 3, 3, 7})
@@ -256,6 +300,7 @@ void Form1Test::reverseDealThenHintOpensTheLock()
     QCOMPARE(shownBoard(), QString(16, u'1'));
     QCOMPARE(boxes.texts().last(), kWinMessage);
     QCOMPARE(boxes.seen.last().title, kProgramTitle);
+    QCOMPARE(boxes.seen.last().format, Qt::PlainText);
     QCOMPARE(m_window->counterText(), QStringLiteral("6"));
 }
 
@@ -283,6 +328,42 @@ void Form1Test::malformedBoardFileIsReported()
     click(handle(9));
     QCOMPARE(m_window->counterText(), QStringLiteral("2"));
     QCOMPARE(boxes.seen.size(), 1);
+}
+
+void Form1Test::markupInAFileIsShownAsText_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    QTest::newRow("a picture that never ends") << QByteArray("<img src=/dev/zero>");
+    QTest::newRow("bold") << QByteArray("<b>1</b>");
+    QTest::newRow("a link") << QByteArray("<a href=\"x\">1</a>");
+    QTest::newRow("an entity") << QByteArray("&amp;");
+    QTest::newRow("a line break") << QByteArray("<br>");
+    QTest::newRow("markup and a control byte") << QByteArray("<i>\t</i>");
+}
+
+void Form1Test::markupInAFileIsShownAsText()
+{
+    QFETCH(QByteArray, line);
+    BoxCloser boxes;
+    click(handle(8));
+    m_folder->writeBoardBytes(line + "\r\n" + QByteArray("1\r\n").repeated(15));
+
+    const Watchdog watchdog(std::chrono::seconds(15), "the error box for a line of markup");
+    QElapsedTimer timer;
+    timer.start();
+    click(handle(9));
+    QVERIFY2(timer.elapsed() < 5000, qPrintable(QString::number(timer.elapsed())));
+
+    QCOMPARE(boxes.seen.size(), 1);
+    const QString quoted = QString::fromLatin1(line).replace(u'\t', QStringLiteral("\\x09"));
+    QCOMPARE(boxes.seen[0].text,
+             QStringLiteral("Не удаётся прочитать файл доски «%1»: в строке 1 записано «%2», а "
+                            "должно быть «1» или «2».\n\nНажмите «Обновить» или «Обратное», чтобы "
+                            "начать новую игру.")
+                 .arg(m_folder->boardPath(), quoted));
+    QCOMPARE(boxes.seen[0].format, Qt::PlainText);
+    QCOMPARE(boxes.seen[0].icon, QMessageBox::Warning);
+    QCOMPARE(m_window->counterText(), QStringLiteral("1"));
 }
 
 void Form1Test::handlesTellScreenReadersTheirState()

@@ -1,7 +1,8 @@
 // A process that keeps turning handles, and so saving the board, is killed with SIGKILL at
 // random moments. After every kill the board file is a whole 48-byte board: the last one
-// the process reported, or the one a turn after it, never anything in between. Temporary
-// files that a kill leaves beside it are expected and only counted.
+// the process reported, or the one a turn after it, never anything in between. A kill
+// between a save's first write and its rename leaves the save's own file beside the board;
+// the next save removes every such leftover.
 //
 // The folder is on the build's own disk, not a tmpfs, so that the saves' fsyncs are real.
 // LORK_KILL_ROUNDS sets the number of kills (200 unless told).
@@ -56,7 +57,9 @@ void KillTest::killedWhileSavingLeavesAWholeBoard()
 
     std::mt19937 chance(20261220);
     std::uniform_int_distribution<int> delay(1, 30);
-    int turns = 0, aheadOfReport = 0, idleRounds = 0;
+    const QDir pict(folder.path() + QStringLiteral("/pict"));
+    const QStringList leftoverPattern = {QStringLiteral("code.dat") + BoardFile::kSavingInfix + u'*'};
+    int turns = 0, aheadOfReport = 0, idleRounds = 0, leftovers = 0;
     for (int round = 1; round <= rounds; ++round) {
         QProcess helper;
         helper.setProcessChannelMode(QProcess::SeparateChannels);
@@ -84,6 +87,10 @@ void KillTest::killedWhileSavingLeavesAWholeBoard()
             ++reported;
         }
         turns += reported;
+        // The next round's first save removes it, so there is never more than one.
+        const int left = int(pict.entryList(leftoverPattern, QDir::Files).size());
+        QVERIFY2(left <= 1, qPrintable(QStringLiteral("round %1: %2 leftovers").arg(round).arg(left)));
+        leftovers += left;
         idleRounds += reported == 0;
 
         const QByteArray bytes = folder.boardBytes();
@@ -102,12 +109,14 @@ void KillTest::killedWhileSavingLeavesAWholeBoard()
             last = saved;
         }
     }
-    const int stale = QDir(folder.path() + QStringLiteral("/pict"))
-                          .entryList({QStringLiteral("code.dat.*")}, QDir::Files)
-                          .size();
     qInfo("%d kills after %d turns in all (%d kills before any turn); the file was a turn "
-          "ahead of the last report %d times; %d temporary files left by kills",
-          rounds, turns, idleRounds, aheadOfReport, stale);
+          "ahead of the last report %d times; %d kills left a save's own file behind",
+          rounds, turns, idleRounds, aheadOfReport, leftovers);
+    // Only the board file and the two pictures may be there after the next save.
+    QVERIFY(!BoardFile(folder.boardPath()).write(last));
+    QCOMPARE(pict.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                            QDir::Name),
+             QStringList({"code.dat", "kol1.bmp", "kol2.bmp"}));
     // Kills came while it was turning, not only before its first save (a slow disk may
     // make many rounds end before one, so no more is asked).
     QVERIFY(idleRounds < rounds);

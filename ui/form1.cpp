@@ -180,9 +180,18 @@ void Form1::connectEvents()
 
 void Form1::report(const std::optional<GameError> &error)
 {
-    if (!error)
-        return;
-    QMessageBox box(QMessageBox::Warning, kProgramTitle, error->message(), QMessageBox::Ok, this);
+    if (error)
+        showBox(QMessageBox::Warning, error->message());
+}
+
+// Every box the game shows comes up here. A message may quote a line of a file or the
+// system's words, so it is always shown as the plain text it is: read as markup, a line
+// like <img src=/dev/zero> would make the box load that file as a picture.
+void Form1::showBox(QMessageBox::Icon icon, const QString &text)
+{
+    QMessageBox box(icon, kProgramTitle, QString(), QMessageBox::Ok, this);
+    box.setTextFormat(Qt::PlainText);
+    box.setText(text);
     box.exec();
 }
 
@@ -212,8 +221,7 @@ void Form1::setCounterText(const QString &text)
 
 void Form1::showMessage(const QString &text)
 {
-    QMessageBox box(QMessageBox::NoIcon, kProgramTitle, text, QMessageBox::Ok, this);
-    box.exec();
+    showBox(QMessageBox::NoIcon, text);
 }
 
 void Form1::clearBox(int box)

@@ -9,6 +9,7 @@
 #include "lockwindow.h"
 #include "randomness.h"
 
+#include <QMessageBox>
 #include <QWidget>
 
 #include <array>
@@ -51,6 +52,7 @@ private:
     void buildHandles();
     void connectEvents();
     void report(const std::optional<GameError> &error);
+    void showBox(QMessageBox::Icon icon, const QString &text);
 
     Game m_game;
 

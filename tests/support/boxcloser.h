@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QLabel>
 #include <QList>
 #include <QMessageBox>
 #include <QObject>
@@ -19,6 +20,7 @@ public:
         QString text;
         QMessageBox::Icon icon;
         int buttons;
+        Qt::TextFormat format; // as the box's own label shows the text
     };
     QList<Seen> seen;
 
@@ -29,8 +31,10 @@ public:
             auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
             if (!box || !box->isVisible())
                 return;
+            const auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
             seen.append({box->windowTitle(), box->text(), box->icon(),
-                         int(box->buttons().size())});
+                         int(box->buttons().size()),
+                         label ? label->textFormat() : box->textFormat()});
             QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
         });
         m_timer.start();
