@@ -1,10 +1,12 @@
 #!/bin/sh
-# Builds the game with its tests and runs every test, in four stages:
+# Builds the game with its tests and runs every test, in five stages:
 #   suite       every test, built in build-test/
 #   memcheck    a short game in the window under valgrind's memcheck (from build-test/)
 #   sanitizers  the whole suite again under AddressSanitizer and UBSan, in build-asan/
 #   fuzz        the board file fuzzer (clang): its corpus replayed, then a minute of
 #               fuzzing (LORK_FUZZ_SECONDS), in build-fuzz/
+#   reproducible  scripts/package.sh three times under reprotest, in other folders,
+#               times, users, locales...: the same .deb each time, in build-repro/
 # With --quick only the suite runs. In CI warnings are errors.
 set -eu
 cd "$(dirname "$0")/.."
@@ -14,7 +16,7 @@ for argument in "$@"; do
     case $argument in
     --quick) quick=true ;;
     -h | --help)
-        sed -n '2,8p' "$0" | cut -c3-
+        sed -n '2,10p' "$0" | cut -c3-
         echo "usage: scripts/test.sh [--quick]"
         exit 0
         ;;
@@ -33,6 +35,11 @@ if $quick; then
 else
     # libclang-rt-14-dev holds libFuzzer and clang's sanitizer runtimes.
     scripts/install-deps.sh $packages valgrind clang libclang-rt-14-dev
+fi
+if ! $quick; then
+    # reprotest varies the builds of the package; diffoscope says how two differ.
+    scripts/install-deps.sh reprotest diffoscope-minimal disorderfs faketime locales-all \
+        sudo git
 fi
 
 werror=OFF
@@ -94,6 +101,10 @@ if ! $quick; then
         exit 1
     }
     grep -E '^(Done|stat::)' build-fuzz/fuzz.log
+    end
+
+    begin reproducible
+    packaging/tests/reproducible_test.sh . build-repro
     end
 fi
 
