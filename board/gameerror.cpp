@@ -7,21 +7,28 @@ namespace lork {
 
 QString GameError::message() const
 {
+    const auto orNothingChanged = [this](const QString &nothingChanged) {
+        return outcome.isEmpty() ? nothingChanged : outcome;
+    };
     switch (kind) {
     case Kind::BoardUnreadable:
     case Kind::BoardMalformed:
-        return QStringLiteral("Не удаётся прочитать файл доски «%1»: %2.\n\n"
+        return QStringLiteral("Не удаётся прочитать файл доски «%1»: %2.\n\n%3"
                               "Нажмите «Обновить» или «Обратное», чтобы начать новую игру.")
-            .arg(path, reason);
+            .arg(path, reason, outcome.isEmpty() ? QString() : outcome + u' ');
     case Kind::BoardUnwritable:
-        return QStringLiteral("Не удаётся сохранить доску в файл «%1»: %2.\n\n"
-                              "Ничего не изменилось: в файле осталась прежняя доска.")
-            .arg(path, reason);
+        return QStringLiteral("Не удаётся сохранить доску в файл «%1»: %2.\n\n%3")
+            .arg(path, reason,
+                 orNothingChanged(QStringLiteral("Ничего не изменилось: в файле осталась прежняя доска.")));
     case Kind::PictureUnreadable:
-        return QStringLiteral("Не удаётся загрузить картинку ручки «%1»: %2.\n\n"
-                              "Ничего не изменилось. Картинки лежат в папке pict "
-                              "рядом с файлом доски.")
-            .arg(path, reason);
+        return QStringLiteral("Не удаётся загрузить картинку ручки «%1»: %2.\n\n%3 Картинки лежат "
+                              "в папке pict рядом с файлом доски.")
+            .arg(path, reason, orNothingChanged(QStringLiteral("Ничего не изменилось.")));
+    case Kind::FolderInUse:
+        return QStringLiteral("Игра уже открыта в другом окне в этой папке: «%1».\n\n"
+                              "Ничего не изменилось. Играйте в том окне или закройте его, "
+                              "и тогда играйте здесь.")
+            .arg(path);
     }
     return reason;
 }

@@ -11,11 +11,15 @@ struct GameError {
         BoardMalformed,  // the board file holds something that is not a board
         BoardUnwritable, // the board could not be saved
         PictureUnreadable,
+        FolderInUse, // another copy of the game plays in the folder (path)
     };
 
     Kind kind;
     QString path;
     QString reason; // in Russian, without a full stop
+    // What the failure left behind, told in place of "Ничего не изменилось" where something
+    // did change: a reverse deal that stopped after some of its turns says how far it got.
+    QString outcome = {};
 
     // The whole text shown to the player: the file, the reason and how to go on.
     QString message() const;

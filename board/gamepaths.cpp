@@ -9,6 +9,7 @@ GamePaths GamePaths::inFolder(const QString &folder)
     paths.boardFile.prepend(prefix);
     paths.standingPicture.prepend(prefix);
     paths.lyingPicture.prepend(prefix);
+    paths.folderClaim.prepend(prefix);
     return paths;
 }
 

@@ -10,6 +10,8 @@ struct GamePaths {
     QString boardFile = QStringLiteral("pict/code.dat");
     QString standingPicture = QStringLiteral("pict/kol1.bmp");
     QString lyingPicture = QStringLiteral("pict/kol2.bmp");
+    // The lock file by which one running copy of the game claims the folder.
+    QString folderClaim = QStringLiteral("pict/code.dat.lock");
 
     // The same files below another folder than the working one; tests use it.
     static GamePaths inFolder(const QString &folder);

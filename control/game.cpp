@@ -6,6 +6,8 @@
 #include "handleturn.h"
 #include "solutionhint.h"
 
+#include <QFileInfo>
+
 #include <utility>
 
 namespace lork {
@@ -17,6 +19,7 @@ Game::Game(LockWindow &window, DifficultyBoxes &boxes, GamePaths paths, RandomSo
     , m_paths(std::move(paths))
     , m_random(random ? *random : m_ownRandom)
     , m_clock(clock ? *clock : m_ownClock)
+    , m_claim(m_paths.folderClaim)
 {
 }
 
@@ -29,13 +32,33 @@ Form2 &Game::form2()
     return *m_form2;
 }
 
+std::optional<GameError> Game::claimFolder()
+{
+    switch (m_claim.claim()) {
+    case FolderClaim::Result::Held:
+        break;
+    case FolderClaim::Result::HeldElsewhere:
+        return GameError{GameError::Kind::FolderInUse, QFileInfo(m_claim.path()).absolutePath(),
+                         QString()};
+    case FolderClaim::Result::Unclaimable:
+        // A folder where the claim cannot be made (missing, read-only, full) cannot take a
+        // save either; the turn or deal itself then tells the player what is wrong with it.
+        break;
+    }
+    return std::nullopt;
+}
+
 std::optional<GameError> Game::turnHandle(double x, double y)
 {
+    if (auto error = claimFolder())
+        return error;
     return HandleTurn(m_window, m_paths).main(x, y);
 }
 
 std::optional<GameError> Game::randomDeal()
 {
+    if (auto error = claimFolder())
+        return error;
     m_random.reseed(m_clock.secondsSinceMidnight());
 
     HandlePictures pictures;
@@ -60,19 +83,43 @@ std::optional<GameError> Game::randomDeal()
     return std::nullopt;
 }
 
+namespace {
+
+// What a reverse deal that stopped at a failed turn leaves: the turns before it are made
+// and saved, so the lock shows what the file holds, unless the file itself is the trouble.
+QString stoppedDeal(const GameError &error, int made, int turns)
+{
+    const QString stopped =
+        QStringLiteral("«Обратное» остановлено после %1 из %2 ходов").arg(made).arg(turns);
+    switch (error.kind) {
+    case GameError::Kind::BoardUnreadable:
+    case GameError::Kind::BoardMalformed:
+        return stopped + u'.';
+    default:
+        return stopped + QStringLiteral(": замок показывает доску, которая записана в файле.");
+    }
+}
+
+} // namespace
+
 std::optional<GameError> Game::reverseDeal()
 {
+    if (auto error = claimFolder())
+        return error;
     m_random.reseed(m_clock.secondsSinceMidnight());
 
-    QImage standing;
-    if (auto error = loadPicture(m_paths.standingPicture, standing))
+    // Everything the turns need comes first: both pictures, and the save of the open lock,
+    // which is also the proof that the board file can be written. Until then nothing on
+    // screen, in the file or in the move record has changed.
+    HandlePictures pictures;
+    if (auto error = pictures.load(m_paths))
         return error;
     if (auto error = BoardFile(m_paths.boardFile).write(uniformBoard(HandleState::Standing)))
         return error;
 
     m_window.setCounterText(QStringLiteral("1"));
     for (int n = 1; n <= kHandleCount; ++n)
-        m_window.showState(n, HandleState::Standing, standing);
+        m_window.showState(n, HandleState::Standing, pictures.forState(HandleState::Standing));
 
     // Turns name handles 1 to 9 only, with a drawn 0 taken as 1.
     Form2 &record = form2();
@@ -83,14 +130,18 @@ std::optional<GameError> Game::reverseDeal()
 
     HandleTurn turn(m_window, m_paths);
     const int turns = slotsForLevel(record.che());
+    int made = 0;
     for (int slot = 1; slot <= turns; ++slot) {
         const int handle = record.cif(slot).toInt();
         if (handle < 1 || handle > kHandleCount)
             continue;
         // Positions travel as single precision; the turn rounds them to whole twips.
         const QPointF place = m_window.handlePosition(handle);
-        if (auto error = turn.main(static_cast<float>(place.x()), static_cast<float>(place.y())))
+        if (auto error = turn.main(static_cast<float>(place.x()), static_cast<float>(place.y()))) {
+            error->outcome = stoppedDeal(*error, made, turns);
             return error;
+        }
+        ++made;
     }
 
     m_window.setCounterText(QStringLiteral("1"));

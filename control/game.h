@@ -1,9 +1,11 @@
 // The game behind the window: every click the window takes reaches the game through one
 // call here. The game keeps what outlives a click (the register, its files, its chance and
-// clock) and works on the window only through LockWindow and DifficultyBoxes.
+// clock) and works on the window only through LockWindow and DifficultyBoxes. From its first
+// turn or deal until it ends, it holds its folder against other copies of the game.
 #pragma once
 
 #include "difficultychoice.h"
+#include "folderclaim.h"
 #include "form2.h"
 #include "gameerror.h"
 #include "gamepaths.h"
@@ -27,6 +29,9 @@ public:
     Game(const Game &) = delete;
     Game &operator=(const Game &) = delete;
 
+    // While another running copy of the game holds the folder, a turn or a deal changes
+    // nothing and says so (GameError::Kind::FolderInUse).
+
     // A click on the handle at a grid place (twips): the handle turn there.
     [[nodiscard]] std::optional<GameError> turnHandle(double x, double y);
 
@@ -39,8 +44,10 @@ public:
     // "Обратное": opens the lock, then turns it by 2, 5 or 10 recorded random turns, so
     // that turning the same handles again opens it. Each recorded turn is a whole handle
     // turn, as a click would make it, so the lock may announce itself open in the middle
-    // of the deal. Until the first turn the deal changes nothing when it fails; a turn
-    // that fails ends the deal, and the turns before it stay.
+    // of the deal. Both pictures are loaded and the open lock saved before anything on
+    // screen or in the register changes, so a deal that fails there changes nothing. A turn
+    // that fails ends the deal, the turns before it stay, and the error says how far the
+    // deal got.
     [[nodiscard]] std::optional<GameError> reverseDeal();
 
     // "Открыть": shows the turns of the last reverse deal that open the lock again.
@@ -57,6 +64,8 @@ public:
     Form2 &form2();
 
 private:
+    [[nodiscard]] std::optional<GameError> claimFolder();
+
     LockWindow &m_window;
     DifficultyBoxes &m_boxes;
     GamePaths m_paths;
@@ -65,6 +74,7 @@ private:
     RandomSource &m_random;
     const Clock &m_clock;
     std::unique_ptr<Form2> m_form2;
+    FolderClaim m_claim;
 };
 
 } // namespace lork

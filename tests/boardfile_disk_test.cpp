@@ -2,10 +2,10 @@
 // board file as it was, and the reason is right whatever language the system speaks.
 // Mounting needs root, as in CI; other users skip these cases.
 #include "boardfile.h"
+#include "support/mount.h"
 #include "support/testfolder.h"
 
 #include <QDir>
-#include <QProcess>
 #include <QTest>
 
 #include <cerrno>
@@ -18,39 +18,6 @@
 using namespace lork;
 
 namespace {
-
-bool run(const QString &program, const QStringList &arguments)
-{
-    QProcess process;
-    process.start(program, arguments);
-    return process.waitForFinished(10000) && process.exitStatus() == QProcess::NormalExit
-        && process.exitCode() == 0;
-}
-
-// A mount that is undone when the test ends, passed or failed.
-class Mount
-{
-public:
-    bool mount(const QStringList &arguments, const QString &target)
-    {
-        m_target = target;
-        m_mounted = run(QStringLiteral("mount"), arguments + QStringList{target});
-        return m_mounted;
-    }
-    bool remount(const QString &options)
-    {
-        return run(QStringLiteral("mount"), {QStringLiteral("-o"), options, m_target});
-    }
-    ~Mount()
-    {
-        if (m_mounted)
-            run(QStringLiteral("umount"), {m_target});
-    }
-
-private:
-    QString m_target;
-    bool m_mounted = false;
-};
 
 // The system's own wording of an error, in the language of the current locale.
 QString systemText(int errorNumber)
@@ -99,7 +66,7 @@ private:
             return true;
         const QString source = name.section(u'.', 0, 0);
         const QString charmap = name.section(u'.', 1);
-        return run(QStringLiteral("localedef"), {"-i", source, "-f", charmap, name})
+        return runProgram(QStringLiteral("localedef"), {"-i", source, "-f", charmap, name})
             && std::setlocale(LC_ALL, qPrintable(name));
     }
 

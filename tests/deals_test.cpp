@@ -10,6 +10,11 @@
 
 #include <QTest>
 
+#include <cerrno>
+#include <csignal>
+
+#include <sys/resource.h>
+
 using namespace lork;
 
 namespace {
@@ -47,6 +52,7 @@ private slots:
     void hintOpensTheReverseDeal_data();
     void hintOpensTheReverseDeal();
     void reverseDealFailureBeforeTheTurnsChangesNothing();
+    void reverseDealStopsAtAFailedTurn_data();
     void reverseDealStopsAtAFailedTurn();
 };
 
@@ -83,14 +89,15 @@ void DealsTest::randomDealFollowsTheDigits()
 
 void DealsTest::randomDealsAreReseededEachTime()
 {
-    TestFolder folder;
+    // A folder for each game: one copy of the game holds its folder.
+    TestFolder folder, secondFolder, laterFolder;
     SeededRandom random;
     FixedClock clock;
     RecordingBoxes boxes;
     FakeLockWindow first, second, later;
     Game firstGame(first, boxes, folder.paths(), &random, &clock);
-    Game secondGame(second, boxes, folder.paths(), &random, &clock);
-    Game laterGame(later, boxes, folder.paths(), &random, &clock);
+    Game secondGame(second, boxes, secondFolder.paths(), &random, &clock);
+    Game laterGame(later, boxes, laterFolder.paths(), &random, &clock);
     clock.seconds = 3600.5f;
     QVERIFY(!firstGame.randomDeal());
     QVERIFY(!secondGame.randomDeal());
@@ -104,7 +111,7 @@ void DealsTest::randomDealsAreReseededEachTime()
         QVERIFY(!laterGame.randomDeal());
         boards.insert(digitsOf(later.showing));
         lying += digitsOf(later.showing).count(u'2');
-        QCOMPARE(folder.savedBoard(), later.showing);
+        QCOMPARE(laterFolder.savedBoard(), later.showing);
     }
     QCOMPARE(boards.size(), 50);
     QVERIFY2(lying > 300 && lying < 500, qPrintable(QString::number(lying)));
@@ -279,31 +286,86 @@ void DealsTest::reverseDealFailureBeforeTheTurnsChangesNothing()
     const auto error = game.reverseDeal();
     QVERIFY(error);
     QCOMPARE(error->kind, GameError::Kind::BoardUnwritable);
+    QVERIFY2(error->message().endsWith("\n\nНичего не изменилось: в файле осталась прежняя доска."),
+             qPrintable(error->message()));
     QVERIFY(window.shown.isEmpty());
     QCOMPARE(window.counter, QStringLiteral("8"));
     QCOMPARE(record(form2), QStringList(10, QStringLiteral("0")));
 }
 
+void DealsTest::reverseDealStopsAtAFailedTurn_data()
+{
+    QTest::addColumn<QString>("failure");
+    QTest::addColumn<int>("failingTurn");
+    QTest::newRow("lying picture gone before turn 3") << "picture" << 3;
+    QTest::newRow("lying picture gone before turn 1") << "picture" << 1;
+    QTest::newRow("save refused at turn 1") << "save" << 1;
+    QTest::newRow("save refused at turn 5") << "save" << 5;
+}
+
 void DealsTest::reverseDealStopsAtAFailedTurn()
 {
-    // The lying picture is needed only once a turn lays a handle down.
+    QFETCH(QString, failure);
+    QFETCH(int, failingTurn);
     TestFolder folder;
-    QVERIFY(QFile::remove(folder.path() + "/pict/kol2.bmp"));
     FakeLockWindow window;
     ScriptedRandom random;
-    random.values = valuesForDigits("4444444444");
+    random.values = valuesForDigits("1234567891");
     FixedClock clock;
     RecordingBoxes boxes;
     Game game(window, boxes, folder.paths(), &random, &clock);
-    const Form2 &form2 = game.form2();
+    game.chooseDifficulty(2);
 
+    // Once failingTurn - 1 turns are made, the next turn's picture or save fails. A save
+    // fails when no file may grow past 0 bytes; reading still works.
+    rlimit limits{};
+    QCOMPARE(getrlimit(RLIMIT_FSIZE, &limits), 0);
+    const rlimit unlimited = limits;
+    const auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
+    bool sabotaged = false;
+    window.onCounterSet = [&](const QString &counter) {
+        if (sabotaged || counter != QString::number(failingTurn))
+            return;
+        sabotaged = true;
+        if (failure == "picture") {
+            QVERIFY(QFile::remove(folder.paths().lyingPicture));
+        } else {
+            rlimit none = unlimited;
+            none.rlim_cur = 0;
+            QCOMPARE(setrlimit(RLIMIT_FSIZE, &none), 0);
+        }
+    };
     const auto error = game.reverseDeal();
+    setrlimit(RLIMIT_FSIZE, &unlimited);
+    std::signal(SIGXFSZ, oldSignal);
+    window.onCounterSet = nullptr;
+
+    QVERIFY(sabotaged);
     QVERIFY(error);
-    QCOMPARE(error->kind, GameError::Kind::PictureUnreadable);
-    QCOMPARE(window.shown.size(), 16);
-    QCOMPARE(window.counter, QStringLiteral("1"));
-    QCOMPARE(folder.savedBoard(), uniformBoard(HandleState::Standing));
-    QCOMPARE(record(form2), QStringList(10, QStringLiteral("4")));
+    const QString stopped = QStringLiteral("«Обратное» остановлено после %1 из 5 ходов: замок "
+                                           "показывает доску, которая записана в файле.")
+                                .arg(failingTurn - 1);
+    if (failure == "picture") {
+        QCOMPARE(error->kind, GameError::Kind::PictureUnreadable);
+        QCOMPARE(error->message(),
+                 QStringLiteral("Не удаётся загрузить картинку ручки «%1»: %2.\n\n%3 Картинки лежат "
+                                "в папке pict рядом с файлом доски.")
+                     .arg(folder.paths().lyingPicture, describeSystemError(ENOENT), stopped));
+    } else {
+        QCOMPARE(error->kind, GameError::Kind::BoardUnwritable);
+        QCOMPARE(error->message(), QStringLiteral("Не удаётся сохранить доску в файл «%1»: %2.\n\n%3")
+                                       .arg(folder.boardPath(), describeSystemError(EFBIG), stopped));
+    }
+    QVERIFY(!error->message().contains("Ничего не изменилось"));
+    // The turns before the failed one are made, shown and saved; the counter still counts
+    // them, since the deal did not get to set it back to "1".
+    QCOMPARE(window.counter, QString::number(failingTurn));
+    QCOMPARE(window.shown.size(), 16 + 8 * (failingTurn - 1));
+    QCOMPARE(folder.savedBoard(), window.showing);
+    QCOMPARE(record(*game.existingForm2()),
+             QStringList({"1", "2", "3", "4", "5", "6", "7", "8", "9", "1"}));
+    QCOMPARE(QDir(folder.path() + "/pict").entryList({"code.dat.saving-*"}, QDir::Files),
+             QStringList());
 }
 
 QTEST_GUILESS_MAIN(DealsTest)

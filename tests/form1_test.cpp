@@ -4,6 +4,7 @@
 #include "handleturn.h"
 #include "solutionhint.h"
 #include "support/boxcloser.h"
+#include "support/mount.h"
 #include "support/scriptedrandom.h"
 #include "support/testfolder.h"
 
@@ -88,6 +89,8 @@ private slots:
     void randomDeal();
     void reverseDealThenHintOpensTheLock();
     void malformedBoardFileIsReported();
+    void reverseDealThatCannotStartChangesNothing_data();
+    void reverseDealThatCannotStartChangesNothing();
     void markupInAFileIsShownAsText_data();
     void markupInAFileIsShownAsText();
     void handlesTellScreenReadersTheirState();
@@ -328,6 +331,70 @@ void Form1Test::malformedBoardFileIsReported()
     click(handle(9));
     QCOMPARE(m_window->counterText(), QStringLiteral("2"));
     QCOMPARE(boxes.seen.size(), 1);
+}
+
+void Form1Test::reverseDealThatCannotStartChangesNothing_data()
+{
+    QTest::addColumn<QString>("trouble");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("standing picture missing") << "remove kol1.bmp" << "Не удаётся загрузить картинку";
+    QTest::newRow("lying picture missing") << "remove kol2.bmp" << "Не удаётся загрузить картинку";
+    QTest::newRow("lying picture not a BMP") << "spoil kol2.bmp" << "это не картинка BMP";
+    QTest::newRow("read-only folder") << "read-only" << "Не удаётся сохранить доску";
+}
+
+void Form1Test::reverseDealThatCannotStartChangesNothing()
+{
+    QFETCH(QString, trouble);
+    QFETCH(QString, message);
+    BoxCloser boxes;
+    // Some play first: a reverse deal at level 1, then two turns of the player's.
+    click(control<QCheckBox>("ch1"));
+    m_random.values = {0.75, 0.35, 0.35, 0.95, 0.05, 0.55, 0.55, 0.55, 0.55, 0.55};
+    click(control<QPushButton>("Command2"));
+    click(handle(8));
+    click(handle(12));
+    const QString pict = m_folder->path() + "/pict";
+    const auto hint = [&] {
+        click(control<QPushButton>("Command3"));
+        return boxes.texts().last();
+    };
+    const QString board = shownBoard();
+    const QString counter = m_window->counterText();
+    const QByteArray bytes = m_folder->boardBytes();
+    const QString hinted = hint();
+    QCOMPARE(hinted, kHintPrefix + "3 7");
+    QCOMPARE(counter, QStringLiteral("3"));
+
+    std::unique_ptr<ReadOnlyFolder> readOnly;
+    if (trouble == "read-only") {
+        readOnly = std::make_unique<ReadOnlyFolder>(pict);
+        if (!readOnly->isReadOnly())
+            QSKIP("this machine does not let the test make a folder read-only");
+    } else if (trouble.startsWith("remove ")) {
+        QVERIFY(QFile::remove(pict + u'/' + trouble.section(u' ', 1)));
+    } else {
+        QFile spoilt(pict + "/kol2.bmp");
+        QVERIFY(spoilt.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        spoilt.write("this is not a picture\n");
+    }
+    const QStringList files = QDir(pict).entryList(QDir::Files | QDir::Hidden);
+    // Drawn, these would make another move record.
+    m_random.values = QList<double>(10, 0.45);
+    m_random.nextIndex = 0;
+    const qsizetype seenBefore = boxes.seen.size();
+    click(control<QPushButton>("Command2"));
+
+    QCOMPARE(boxes.seen.size(), seenBefore + 1);
+    const BoxCloser::Seen &box = boxes.seen.last();
+    QCOMPARE(box.icon, QMessageBox::Warning);
+    QVERIFY2(box.text.contains(message), qPrintable(box.text));
+    QVERIFY2(box.text.contains("Ничего не изменилось"), qPrintable(box.text));
+    QCOMPARE(shownBoard(), board);
+    QCOMPARE(m_window->counterText(), counter);
+    QCOMPARE(m_folder->boardBytes(), bytes);
+    QCOMPARE(hint(), hinted);
+    QCOMPARE(QDir(pict).entryList(QDir::Files | QDir::Hidden), files);
 }
 
 void Form1Test::markupInAFileIsShownAsText_data()

@@ -22,6 +22,9 @@ struct FakeLockWindow : lork::LockWindow {
     QStringList messages;
     QStringList countersAtMessages;
     QList<lork::Board> boardsAtMessages;
+    // Runs each time the logic sets the counter, with the new text: a test can change the
+    // game's files there, in the middle of a deal.
+    std::function<void(const QString &)> onCounterSet;
 
     QPointF handlePosition(int handle) const override
     {
@@ -34,7 +37,12 @@ struct FakeLockWindow : lork::LockWindow {
         showing.at(handle - 1) = state;
     }
     QString counterText() const override { return counter; }
-    void setCounterText(const QString &text) override { counter = text; }
+    void setCounterText(const QString &text) override
+    {
+        counter = text;
+        if (onCounterSet)
+            onCounterSet(text);
+    }
     void showMessage(const QString &text) override
     {
         messages << text;

@@ -1,0 +1,187 @@
+// Two copies of the game on one folder, as two real processes: the copy that played first
+// holds the folder until it ends, and a second window's turns and deals change nothing and
+// say why. A copy that was killed never blocks the next one.
+#include "form1.h"
+#include "handlelabel.h"
+#include "support/boxcloser.h"
+#include "support/boarddigits.h"
+#include "support/testfolder.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+#include <QLockFile>
+#include <QProcess>
+#include <QPushButton>
+#include <QTest>
+
+#include <memory>
+
+#include <signal.h>
+
+using namespace lork;
+
+namespace {
+
+// The other copy: copy_helper on the test's folder, started until it has claimed it.
+class OtherCopy
+{
+public:
+    explicit OtherCopy(const QString &folder)
+    {
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.start(QStringLiteral(LORK_COPY_HELPER), {folder});
+        if (!m_process.waitForStarted(10000))
+            qWarning("copy_helper did not start: %s", qPrintable(m_process.errorString()));
+    }
+    // The next line it prints, or an empty one if it printed none in time.
+    QByteArray readLine()
+    {
+        while (!m_process.canReadLine() && m_process.state() == QProcess::Running)
+            if (!m_process.waitForReadyRead(20000))
+                break;
+        return m_process.readLine().trimmed();
+    }
+    void tell(const QByteArray &command) { m_process.write(command + '\n'); }
+    QProcess &process() { return m_process; }
+    ~OtherCopy()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished(10000);
+        }
+    }
+
+private:
+    QProcess m_process;
+};
+
+qint64 claimHolder(const QString &path)
+{
+    qint64 pid = 0;
+    QLockFile(path).getLockInfo(&pid, nullptr, nullptr);
+    return pid;
+}
+
+} // namespace
+
+class FolderClaimTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void secondWindowChangesNothingWhileTheFirstIsOpen();
+    void killedCopyLeavesTheFolderFree();
+
+private:
+    HandleLabel *handle(int n) const
+    {
+        return m_window->findChild<HandleLabel *>(QStringLiteral("a%1").arg(n));
+    }
+    void click(const char *name)
+    {
+        QTest::mouseClick(m_window->findChild<QWidget *>(QLatin1String(name)), Qt::LeftButton);
+    }
+
+    std::unique_ptr<TestFolder> m_folder;
+    std::unique_ptr<Form1> m_window;
+};
+
+void FolderClaimTest::init()
+{
+    m_folder = std::make_unique<TestFolder>();
+}
+
+void FolderClaimTest::cleanup()
+{
+    m_window.reset();
+    m_folder.reset();
+}
+
+void FolderClaimTest::secondWindowChangesNothingWhileTheFirstIsOpen()
+{
+    const GamePaths paths = m_folder->paths();
+    OtherCopy first(m_folder->path());
+    QCOMPARE(first.readLine(), QByteArray("claimed"));
+    const qint64 firstPid = first.process().processId();
+    QCOMPARE(claimHolder(paths.folderClaim), firstPid);
+    // A claim is not given up by age: as if the first window had been open for an hour.
+    {
+        QFile claim(paths.folderClaim);
+        QVERIFY(claim.open(QIODevice::ReadWrite));
+        QVERIFY(claim.setFileTime(QDateTime::currentDateTime().addSecs(-3600),
+                                  QFileDevice::FileModificationTime));
+    }
+
+    // The second window comes up as ever; only its turns and deals meet the claim.
+    BoxCloser boxes;
+    m_window = std::make_unique<Form1>(paths);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    const QByteArray firstBoard = m_folder->boardBytes();
+    const QStringList files = QDir(m_folder->path() + "/pict").entryList(QDir::Files);
+    QTest::mouseClick(handle(8), Qt::LeftButton);
+    click("Command1");
+    click("Command2");
+
+    const QString expected =
+        QStringLiteral("Игра уже открыта в другом окне в этой папке: «%1».\n\nНичего не изменилось. "
+                       "Играйте в том окне или закройте его, и тогда играйте здесь.")
+            .arg(QFileInfo(paths.folderClaim).absolutePath());
+    QCOMPARE(boxes.texts(), QStringList(3, expected));
+    for (const BoxCloser::Seen &box : boxes.seen)
+        QCOMPARE(box.icon, QMessageBox::Warning);
+    QCOMPARE(m_window->counterText(), QStringLiteral("0"));
+    QCOMPARE(m_folder->boardBytes(), firstBoard);
+    QCOMPARE(QDir(m_folder->path() + "/pict").entryList(QDir::Files), files);
+    QCOMPARE(claimHolder(paths.folderClaim), firstPid);
+
+    // The first copy plays on undisturbed.
+    first.tell("turn 3");
+    QCOMPARE(first.readLine(), QByteArray("counter 2"));
+    QVERIFY(m_folder->boardBytes() != firstBoard);
+
+    // Closing its window frees the folder, and the second window plays.
+    first.tell("close");
+    QVERIFY(first.process().waitForFinished(20000));
+    QCOMPARE(first.process().exitStatus(), QProcess::NormalExit);
+    QCOMPARE(first.process().exitCode(), 0);
+    QVERIFY(!QFileInfo::exists(paths.folderClaim));
+    QTest::mouseClick(handle(8), Qt::LeftButton);
+    QCOMPARE(boxes.seen.size(), 3);
+    QCOMPARE(m_window->counterText(), QStringLiteral("1"));
+    QCOMPARE(digitsOf(m_folder->savedBoard()), QStringLiteral("2221121221112221"));
+    QCOMPARE(claimHolder(paths.folderClaim), QCoreApplication::applicationPid());
+
+    // And holds it until its own window goes.
+    m_window.reset();
+    QVERIFY(!QFileInfo::exists(paths.folderClaim));
+}
+
+void FolderClaimTest::killedCopyLeavesTheFolderFree()
+{
+    const GamePaths paths = m_folder->paths();
+    {
+        OtherCopy killed(m_folder->path());
+        QCOMPARE(killed.readLine(), QByteArray("claimed"));
+        QCOMPARE(::kill(pid_t(killed.process().processId()), SIGKILL), 0);
+        QVERIFY(killed.process().waitForFinished(10000));
+        QCOMPARE(killed.process().exitStatus(), QProcess::CrashExit);
+    }
+    // Its claim is still on disk, naming a process that is gone.
+    QVERIFY(QFileInfo::exists(paths.folderClaim));
+
+    BoxCloser boxes;
+    m_window = std::make_unique<Form1>(paths);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    QTest::mouseClick(handle(8), Qt::LeftButton);
+    QVERIFY2(boxes.seen.isEmpty(), qPrintable(boxes.texts().join(u'\n')));
+    QCOMPARE(m_window->counterText(), QStringLiteral("1"));
+    QCOMPARE(digitsOf(m_folder->savedBoard()), QStringLiteral("2221121221112221"));
+    QCOMPARE(claimHolder(paths.folderClaim), QCoreApplication::applicationPid());
+}
+
+QTEST_MAIN(FolderClaimTest)
+#include "folderclaim_test.moc"
