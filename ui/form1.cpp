@@ -1,10 +1,12 @@
 #include "form1.h"
 
+#include "captionfit.h"
 #include "handleboard.h"
 #include "handlelabel.h"
+#include "levelbox.h"
+#include "lockframe.h"
+#include "screenreader.h"
 
-#include <QCheckBox>
-#include <QFrame>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -61,7 +63,8 @@ Form1::Form1(GamePaths paths, RandomSource *random, const Clock *clock, QWidget 
     for (const int size : {32, 64, 128})
         icon.addFile(QStringLiteral(":/icons/lork-%1.png").arg(size));
     setWindowIcon(icon);
-    // Captions are sized for a compact sans that has Cyrillic letters.
+    // Captions are sized for a compact sans that has Cyrillic letters; where the desktop
+    // has only a wider one, a caption that would not fit its place is set smaller.
     QFont captions;
     captions.setFamilies({QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans"),
                           QStringLiteral("Sans Serif")});
@@ -70,6 +73,7 @@ Form1::Form1(GamePaths paths, RandomSource *random, const Clock *clock, QWidget 
     resize(309, 403);
 
     buildControls();
+    fitCaptions();
     buildHandles();
     connectEvents();
     Command1->setFocus();
@@ -81,16 +85,17 @@ void Form1::buildControls()
 {
     auto *title = makeLabel(QStringLiteral("Label1"), QStringLiteral("ЛОРК"),
                             twips(1680, 120, 975, 375), this);
+    // 13.5 points at 96 dots per inch, in pixels like every other caption, so that no dpi
+    // setting makes the title outgrow its place.
     QFont titleFont;
     titleFont.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("DejaVu Sans"),
                            QStringLiteral("Liberation Sans")});
-    titleFont.setPointSizeF(13.5);
+    titleFont.setPixelSize(18);
     titleFont.setBold(true);
     title->setFont(titleFont);
 
-    Frame1 = new QFrame(this);
+    Frame1 = new LockFrame(this);
     Frame1->setObjectName(QStringLiteral("Frame1"));
-    Frame1->setFrameStyle(QFrame::Box | QFrame::Sunken);
     Frame1->setGeometry(twips(360, 720, 3855, 3735));
     Frame1->setAccessibleName(QStringLiteral("Замок"));
 
@@ -104,7 +109,7 @@ void Form1::buildControls()
 
     auto *attempt = makeLabel(QStringLiteral("Label2"), QStringLiteral("Ваша попытка №"),
                               twips(1320, 4800, 1335, 375), this);
-    attempt->setWordWrap(true);
+    hideFromScreenReaders(attempt);
     ca = makeLabel(QStringLiteral("ca"), QString(), twips(2760, 4800, 495, 255), this);
     setCounterText(QStringLiteral("0"));
     makeLabel(QStringLiteral("Label3"), QStringLiteral("Все ручки — в одну сторону!"),
@@ -127,7 +132,7 @@ void Form1::buildControls()
         makeLabel(QLatin1String(level.label), level.caption,
                   twips(level.labelLeft, 5640, level.labelWidth, 255), this);
         // The box is only as wide as its tick; the label on its left names the level.
-        auto *box = new QCheckBox(this);
+        auto *box = new LevelBox(this);
         box->setObjectName(QStringLiteral("ch%1").arg(k + 1));
         box->setAccessibleName(level.caption);
         box->setGeometry(twips(level.boxLeft, 5640, 255, 255));
@@ -140,6 +145,14 @@ void Form1::buildControls()
     setTabOrder(Command3, m_boxes[0]);
     setTabOrder(m_boxes[0], m_boxes[1]);
     setTabOrder(m_boxes[1], m_boxes[2]);
+}
+
+void Form1::fitCaptions()
+{
+    for (QPushButton *button : {Command1, Command2, Command3})
+        fitCaption(button, font());
+    for (QLabel *label : findChildren<QLabel *>(Qt::FindDirectChildrenOnly))
+        fitCaption(label, label->objectName() == QLatin1String("Label1") ? label->font() : font());
 }
 
 void Form1::buildHandles()
@@ -186,10 +199,12 @@ void Form1::report(const std::optional<GameError> &error)
 
 // Every box the game shows comes up here. A message may quote a line of a file or the
 // system's words, so it is always shown as the plain text it is: read as markup, a line
-// like <img src=/dev/zero> would make the box load that file as a picture.
+// like <img src=/dev/zero> would make the box load that file as a picture. A box is a
+// window of its own and would take the desktop's font; it shows the game's.
 void Form1::showBox(QMessageBox::Icon icon, const QString &text)
 {
     QMessageBox box(icon, kProgramTitle, QString(), QMessageBox::Ok, this);
+    box.setFont(font());
     box.setTextFormat(Qt::PlainText);
     box.setText(text);
     box.exec();
@@ -215,6 +230,7 @@ QString Form1::counterText() const
 void Form1::setCounterText(const QString &text)
 {
     ca->setText(text);
+    fitCaption(ca, font());
     // A screen reader reads the number together with what it counts.
     ca->setAccessibleName(QStringLiteral("Ваша попытка № %1").arg(text));
 }

@@ -49,6 +49,7 @@ public:
 
 private:
     void buildControls();
+    void fitCaptions();
     void buildHandles();
     void connectEvents();
     void report(const std::optional<GameError> &error);

@@ -1,7 +1,11 @@
 #include "handlelabel.h"
 
+#include "pixelart.h"
+
 #include <QMouseEvent>
 #include <QPainter>
+
+#include <cmath>
 
 namespace lork {
 
@@ -19,13 +23,24 @@ void HandleLabel::setPicture(const QImage &picture)
     update();
 }
 
-// Drawn by hand rather than by QLabel, which smooths a picture on a scaled screen: the
-// handles stay sharp at any scale, each pixel a solid block.
+// Drawn by hand rather than by QLabel, which smooths a picture on a scaled screen. At a
+// whole scale every pixel becomes a solid block; at 125 %, 150 % or 175 % the picture is
+// prepared at the device size so that every pixel comes out the same size.
 void HandleLabel::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-    painter.drawImage(QRect(QPoint(0, 0), m_picture.size()), m_picture);
+    const qreal ratio = devicePixelRatioF();
+    if (ratio == std::floor(ratio)) {
+        painter.drawImage(QRect(QPoint(0, 0), m_picture.size()), m_picture);
+        return;
+    }
+    // Whole device pixels only: a last row that the handle covers only in part is cut off.
+    const QSize device(int(std::floor(m_picture.width() * ratio)),
+                       int(std::floor(m_picture.height() * ratio)));
+    QImage scaled = scalePixelArt(m_picture, device);
+    scaled.setDevicePixelRatio(ratio);
+    painter.drawImage(QPointF(0, 0), scaled);
 }
 
 // A click is a press and a release on the handle. The second press of a double click

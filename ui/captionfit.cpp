@@ -1,0 +1,59 @@
+#include "captionfit.h"
+
+#include <QFontMetricsF>
+#include <QLabel>
+#include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionButton>
+
+#include <cmath>
+
+namespace lork {
+
+namespace {
+
+// A pixel kept free beside the text: letters that touch a control's edge look cut off.
+constexpr int kSpare = 1;
+
+bool fits(const QFont &font, const QString &text, int room)
+{
+    // The advance ignores how far the last letter's ink reaches beyond it; the bounding
+    // rectangle ignores the space after it. The text needs the larger of the two.
+    const QFontMetricsF metrics(font);
+    const qreal width = std::max(metrics.horizontalAdvance(text), metrics.boundingRect(text).right());
+    return std::ceil(width) + kSpare <= room;
+}
+
+} // namespace
+
+QFont fittedFont(const QFont &base, const QString &text, int room)
+{
+    QFont font = base;
+    if (base.pixelSize() <= 0)
+        return font;
+    for (int pixels = base.pixelSize(); pixels > kSmallestCaptionPixels; --pixels) {
+        font.setPixelSize(pixels);
+        if (fits(font, text, room))
+            return font;
+    }
+    font.setPixelSize(std::min(base.pixelSize(), kSmallestCaptionPixels));
+    return font;
+}
+
+void fitCaption(QLabel *label, const QFont &base)
+{
+    label->setWordWrap(false);
+    label->setFont(fittedFont(base, label->text(), label->contentsRect().width()));
+}
+
+void fitCaption(QPushButton *button, const QFont &base)
+{
+    // The style draws the caption centred in the button's contents, inside its frame.
+    QStyleOptionButton option;
+    option.initFrom(button);
+    option.text = button->text();
+    const QRect contents = button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
+    button->setFont(fittedFont(base, button->text(), contents.width() - 2 * kSpare));
+}
+
+} // namespace lork

@@ -1,0 +1,25 @@
+// Captions that fit their fixed places with whatever sans font the desktop has.
+#pragma once
+
+#include <QFont>
+
+class QLabel;
+class QPushButton;
+class QString;
+
+namespace lork {
+
+// Below this a caption would be hard to read; a text that does not fit even so is shown
+// at this size.
+inline constexpr int kSmallestCaptionPixels = 9;
+
+// The font at the largest pixel size, from base's own size down to the smallest, at which
+// text takes no more than room pixels on one line.
+QFont fittedFont(const QFont &base, const QString &text, int room);
+
+// Sets the control's font to base, or smaller where its caption would not fit on one line
+// inside the control otherwise.
+void fitCaption(QLabel *label, const QFont &base);
+void fitCaption(QPushButton *button, const QFont &base);
+
+} // namespace lork

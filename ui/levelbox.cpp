@@ -1,0 +1,51 @@
+#include "levelbox.h"
+
+#include <QPainter>
+#include <QStyle>
+#include <QStyleOptionButton>
+
+namespace lork {
+
+LevelBox::LevelBox(QWidget *parent)
+    : QCheckBox(parent)
+{
+}
+
+void LevelBox::paintEvent(QPaintEvent *event)
+{
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    const QRect square = style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, this);
+    if (rect().contains(square)) {
+        QCheckBox::paintEvent(event);
+        return;
+    }
+
+    // One pixel stays free around the square, as the styles whose square fits leave it.
+    const QRect room = rect().adjusted(1, 1, -1, -1);
+    QRect target(QPoint(0, 0), square.size().scaled(room.size(), Qt::KeepAspectRatio));
+    target.moveCenter(room.center());
+
+    const qreal ratio = devicePixelRatioF();
+    QImage drawn(square.size() * ratio, QImage::Format_ARGB32_Premultiplied);
+    drawn.setDevicePixelRatio(ratio);
+    drawn.fill(Qt::transparent);
+    {
+        QPainter painter(&drawn);
+        option.rect = QRect(QPoint(0, 0), square.size());
+        style()->drawPrimitive(QStyle::PE_IndicatorCheckBox, &option, &painter, this);
+    }
+    QImage shrunk = drawn.scaled((QSizeF(target.size()) * ratio).toSize(), Qt::IgnoreAspectRatio,
+                                 Qt::SmoothTransformation);
+    shrunk.setDevicePixelRatio(ratio);
+    QPainter painter(this);
+    painter.drawImage(target.topLeft(), shrunk);
+}
+
+// The whole place answers a click, whatever size the style gives its square.
+bool LevelBox::hitButton(const QPoint &position) const
+{
+    return rect().contains(position);
+}
+
+} // namespace lork

@@ -1,0 +1,51 @@
+#include "screenreader.h"
+
+#include <QAccessibleWidget>
+#include <QLabel>
+#include <QVariant>
+
+namespace lork {
+
+namespace {
+
+constexpr char kHidden[] = "lorkHiddenFromScreenReaders";
+
+class HiddenCaption : public QAccessibleWidget
+{
+public:
+    explicit HiddenCaption(QWidget *widget)
+        : QAccessibleWidget(widget, QAccessible::StaticText)
+    {
+    }
+
+    // A control that is not showing is skipped by screen readers, as a hidden one is.
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.invisible = true;
+        return state;
+    }
+};
+
+QAccessibleInterface *hiddenCaptions(const QString &, QObject *object)
+{
+    if (object && object->isWidgetType() && object->property(kHidden).toBool())
+        return new HiddenCaption(static_cast<QWidget *>(object));
+    return nullptr;
+}
+
+} // namespace
+
+void hideFromScreenReaders(QWidget *caption)
+{
+    static const bool installed = [] {
+        QAccessible::installFactory(hiddenCaptions);
+        return true;
+    }();
+    (void)installed;
+    caption->setProperty(kHidden, true);
+    if (auto *label = qobject_cast<QLabel *>(caption); label && label->accessibleName().isEmpty())
+        label->setAccessibleName(label->text());
+}
+
+} // namespace lork
