@@ -1,29 +1,60 @@
 #!/bin/sh
 # Installs the Debian packages that building and playing the game need, and any more
-# named as arguments. Does nothing when they are all there already.
+# named as arguments. Does nothing when they are all there already. A name ending in "?"
+# is installed where this Debian release has that package, and passed over where not.
 set -eu
 
 # What building and playing need; scripts that need more name it as arguments.
 packages="g++ make cmake qt6-base-dev qt6-qpa-plugins fonts-liberation2 fonts-dejavu-core $*"
 
-missing=""
-for package in $packages; do
-    if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
-        missing="$missing $package"
-    fi
-done
-[ -z "$missing" ] && exit 0
+installed() {
+    dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"
+}
+known() {
+    apt-cache show "$1" >/dev/null 2>&1
+}
 
-echo "Installing:$missing"
+missing=""
+optional=""
+set -f # "name?" is no file pattern
+for package in $packages; do
+    case $package in
+    *\?) installed "${package%?}" || optional="$optional ${package%?}" ;;
+    *) installed "$package" || missing="$missing $package" ;;
+    esac
+done
+set +f
+[ -z "$missing$optional" ] && exit 0
+
+# Package lists are fetched only when something needed is missing, or when they are
+# not there at all.
+if [ -n "$missing" ] || ! ls /var/lib/apt/lists/*_Packages* >/dev/null 2>&1; then
+    refresh=true
+else
+    refresh=false
+fi
+
 if [ "$(id -u)" -eq 0 ]; then
     sudo=""
 elif command -v sudo >/dev/null 2>&1; then
     sudo="sudo"
+elif [ -z "$missing" ]; then
+    echo "Not installed, and installing needs root:$optional (what needs them is skipped)" >&2
+    exit 0
 else
     echo "These Debian packages are missing and installing them needs root:$missing" >&2
     exit 1
 fi
 export DEBIAN_FRONTEND=noninteractive
-$sudo apt-get update
+$refresh && $sudo apt-get update
+for package in $optional; do
+    if known "$package"; then
+        missing="$missing $package"
+    else
+        echo "This Debian has no package $package; what needs it is skipped"
+    fi
+done
+[ -z "$missing" ] && exit 0
+echo "Installing:$missing"
 # shellcheck disable=SC2086
 $sudo apt-get install -y --no-install-recommends $missing

@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QElapsedTimer>
+#include <QFontInfo>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -94,6 +95,8 @@ private slots:
     void markupInAFileIsShownAsText_data();
     void markupInAFileIsShownAsText();
     void handlesTellScreenReadersTheirState();
+    void screenReaderReadsTheCounterOnce();
+    void messageBoxesUseTheWindowsFont();
 
 private:
     HandleLabel *handle(int n) const
@@ -453,6 +456,40 @@ void Form1Test::handlesTellScreenReadersTheirState()
     QCOMPARE(nameOf(control<QWidget>("ch3")), QStringLiteral("Очень сложно"));
     for (QWidget *widget : m_window->findChildren<QWidget *>())
         QVERIFY2(!nameOf(widget).isEmpty(), qPrintable(widget->objectName()));
+}
+
+// What a screen reader reads of the window, control by control, skips what is not showing.
+void Form1Test::screenReaderReadsTheCounterOnce()
+{
+    BoxCloser boxes;
+    click(handle(8));
+    QStringList read;
+    QAccessibleInterface *window = QAccessible::queryAccessibleInterface(m_window.get());
+    for (int k = 0; k < window->childCount(); ++k) {
+        QAccessibleInterface *child = window->child(k);
+        if (!child->state().invisible)
+            read << child->text(QAccessible::Name);
+    }
+    QCOMPARE(read.join(u' ').count(QStringLiteral("Ваша попытка №")), 1);
+    QVERIFY2(read.contains(QStringLiteral("Ваша попытка № 1")), qPrintable(read.join(u'|')));
+    // Each difficulty box says its level; the caption beside it is not read again.
+    for (const char *level : {"Легко!", "Сложно", "Очень сложно"})
+        QCOMPARE(read.count(QString::fromUtf8(level)), 1);
+}
+
+void Form1Test::messageBoxesUseTheWindowsFont()
+{
+    BoxCloser boxes;
+    // The hint, then an error.
+    click(control<QPushButton>("Command3"));
+    click(handle(8));
+    m_folder->writeBoardBytes("1\r\n");
+    click(handle(8));
+    QCOMPARE(boxes.seen.size(), 2);
+    for (const BoxCloser::Seen &box : boxes.seen) {
+        QCOMPARE(QFontInfo(box.textFont).family(), QFontInfo(m_window->font()).family());
+        QCOMPARE(QFontInfo(box.textFont).pixelSize(), 11);
+    }
 }
 
 QTEST_MAIN(Form1Test)

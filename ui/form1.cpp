@@ -129,8 +129,8 @@ void Form1::buildControls()
     };
     for (int k = 0; k < 3; ++k) {
         const Level &level = levels[k];
-        makeLabel(QLatin1String(level.label), level.caption,
-                  twips(level.labelLeft, 5640, level.labelWidth, 255), this);
+        hideFromScreenReaders(makeLabel(QLatin1String(level.label), level.caption,
+                                        twips(level.labelLeft, 5640, level.labelWidth, 255), this));
         // The box is only as wide as its tick; the label on its left names the level.
         auto *box = new LevelBox(this);
         box->setObjectName(QStringLiteral("ch%1").arg(k + 1));

@@ -44,6 +44,10 @@ void hideFromScreenReaders(QWidget *caption)
     }();
     (void)installed;
     caption->setProperty(kHidden, true);
+    // A reader that was already listening has been told of the caption as it was made.
+    QAccessibleInterface *told = QAccessible::queryAccessibleInterface(caption);
+    if (told && !dynamic_cast<HiddenCaption *>(told))
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(told));
     if (auto *label = qobject_cast<QLabel *>(caption); label && label->accessibleName().isEmpty())
         label->setAccessibleName(label->text());
 }

@@ -6,8 +6,9 @@ class QWidget;
 namespace lork {
 
 // Keeps a caption out of what a screen reader reads where another control already says
-// it: the counter's own name is "Ваша попытка № 2", so the words before it on the screen
-// would be read twice. The caption keeps its name for tools that list every control.
+// it: the counter's own name is "Ваша попытка № 2", and each difficulty box is named by
+// the level beside it, so those captions would be read twice. The caption keeps its name
+// for tools that list every control.
 void hideFromScreenReaders(QWidget *caption);
 
 } // namespace lork

@@ -21,6 +21,7 @@ public:
         QMessageBox::Icon icon;
         int buttons;
         Qt::TextFormat format; // as the box's own label shows the text
+        QFont textFont; // of the message itself
     };
     QList<Seen> seen;
 
@@ -34,7 +35,8 @@ public:
             const auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
             seen.append({box->windowTitle(), box->text(), box->icon(),
                          int(box->buttons().size()),
-                         label ? label->textFormat() : box->textFormat()});
+                         label ? label->textFormat() : box->textFormat(),
+                         label ? label->font() : QFont()});
             QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
         });
         m_timer.start();
