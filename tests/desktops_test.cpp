@@ -247,7 +247,7 @@ void DesktopsTest::checkPlaces(Form1 &window)
 }
 
 // Every caption whole on one line: its ink as wide as where nothing can cut it, no taller
-// than one line, clear of the control's right edge (of a button's frame), and legible.
+// than one line, clear of the control's edges (of a button's frame), and legible.
 void DesktopsTest::checkCaptions(Form1 &window)
 {
     const qreal ratio = window.devicePixelRatioF();
@@ -269,14 +269,15 @@ void DesktopsTest::checkCaptions(Form1 &window)
         QVERIFY2(ink.box.right() < std::floor(control->width() * ratio) - sideRoom,
                  qPrintable(what + ": runs into the right edge"));
         const int line = std::ceil(QFontMetricsF(font).height() * ratio);
-        QVERIFY2(ink.box.height() <= line && ink.box.bottom() < control->height() * ratio,
-                 qPrintable(what + ": more than one line"));
+        QVERIFY2(ink.box.height() <= line, qPrintable(what + ": more than one line"));
+        QVERIFY2(ink.box.top() >= sideRoom && ink.box.bottom() < std::floor(control->height() * ratio) - sideRoom,
+                 qPrintable(what + ": runs into the top or bottom edge"));
         QVERIFY2(ink.contrast >= 4.5, qPrintable(what + ": too faint against the background"));
     };
     for (QLabel *label : window.findChildren<QLabel *>(Qt::FindDirectChildrenOnly))
         check(label, label->text(), label->font(), inkOf(label), freeInkWidth(label), 0);
-    // Two pixels of a button belong to its frame.
-    const int frame = std::ceil(2 * ratio);
+    // A button's caption stays clear of its frame's line by a device pixel at least.
+    const int frame = std::ceil(ratio) + 1;
     for (QPushButton *button : window.findChildren<QPushButton *>())
         check(button, button->text(), button->font(), inkOf(button), freeInkWidth(button), frame);
 

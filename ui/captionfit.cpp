@@ -40,20 +40,58 @@ QFont fittedFont(const QFont &base, const QString &text, int room)
     return font;
 }
 
-void fitCaption(QLabel *label, const QFont &base)
+namespace {
+
+QFont fittedFontOf(QLabel *label, const QFont &base)
 {
-    label->setWordWrap(false);
-    label->setFont(fittedFont(base, label->text(), label->contentsRect().width()));
+    return fittedFont(base, label->text(), label->contentsRect().width());
 }
 
-void fitCaption(QPushButton *button, const QFont &base)
+QFont fittedFontOf(QPushButton *button, const QFont &base)
 {
     // The style draws the caption centred in the button's contents, inside its frame.
     QStyleOptionButton option;
     option.initFrom(button);
     option.text = button->text();
     const QRect contents = button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
-    button->setFont(fittedFont(base, button->text(), contents.width() - 2 * kSpare));
+    return fittedFont(base, button->text(), contents.width() - 2 * kSpare);
+}
+
+template<typename Control>
+void fitTogether(const QList<Control *> &controls, const QFont &base)
+{
+    QFont font = base;
+    for (Control *control : controls) {
+        const QFont fitted = fittedFontOf(control, base);
+        if (fitted.pixelSize() < font.pixelSize())
+            font = fitted;
+    }
+    for (Control *control : controls)
+        control->setFont(font);
+}
+
+} // namespace
+
+void fitCaption(QLabel *label, const QFont &base)
+{
+    fitCaptions({label}, base);
+}
+
+void fitCaption(QPushButton *button, const QFont &base)
+{
+    fitCaptions({button}, base);
+}
+
+void fitCaptions(const QList<QLabel *> &labels, const QFont &base)
+{
+    for (QLabel *label : labels)
+        label->setWordWrap(false);
+    fitTogether(labels, base);
+}
+
+void fitCaptions(const QList<QPushButton *> &buttons, const QFont &base)
+{
+    fitTogether(buttons, base);
 }
 
 } // namespace lork

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QFont>
+#include <QList>
 
 class QLabel;
 class QPushButton;
@@ -21,5 +22,10 @@ QFont fittedFont(const QFont &base, const QString &text, int room);
 // inside the control otherwise.
 void fitCaption(QLabel *label, const QFont &base);
 void fitCaption(QPushButton *button, const QFont &base);
+
+// The same for captions that stand together (the buttons, the level labels): all of them
+// take the size that the longest needs, so that one row does not mix sizes.
+void fitCaptions(const QList<QLabel *> &labels, const QFont &base);
+void fitCaptions(const QList<QPushButton *> &buttons, const QFont &base);
 
 } // namespace lork

@@ -73,7 +73,7 @@ Form1::Form1(GamePaths paths, RandomSource *random, const Clock *clock, QWidget 
     resize(309, 403);
 
     buildControls();
-    fitCaptions();
+    sizeCaptions();
     buildHandles();
     connectEvents();
     Command1->setFocus();
@@ -147,12 +147,15 @@ void Form1::buildControls()
     setTabOrder(m_boxes[1], m_boxes[2]);
 }
 
-void Form1::fitCaptions()
+// The buttons, and the three level labels, each keep one size among them.
+void Form1::sizeCaptions()
 {
-    for (QPushButton *button : {Command1, Command2, Command3})
-        fitCaption(button, font());
-    for (QLabel *label : findChildren<QLabel *>(Qt::FindDirectChildrenOnly))
-        fitCaption(label, label->objectName() == QLatin1String("Label1") ? label->font() : font());
+    const auto label = [this](const char *name) { return findChild<QLabel *>(QLatin1String(name)); };
+    fitCaptions({Command1, Command2, Command3}, font());
+    fitCaptions({label("Label4"), label("Label5"), label("Label6")}, font());
+    fitCaption(label("Label1"), label("Label1")->font());
+    for (const char *name : {"Label2", "Label3", "ca"})
+        fitCaption(label(name), font());
 }
 
 void Form1::buildHandles()

@@ -49,7 +49,7 @@ public:
 
 private:
     void buildControls();
-    void fitCaptions();
+    void sizeCaptions();
     void buildHandles();
     void connectEvents();
     void report(const std::optional<GameError> &error);
