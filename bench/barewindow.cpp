@@ -56,7 +56,7 @@ int main(int argc, char *argv[])
     QFont titleFont;
     titleFont.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("DejaVu Sans"),
                            QStringLiteral("Liberation Sans")});
-    titleFont.setPointSizeF(13.5);
+    titleFont.setPixelSize(18);
     titleFont.setBold(true);
     title->setFont(titleFont);
 

@@ -403,10 +403,11 @@ void DesktopsTest::checkHandles(Form1 &window, const QImage &shot)
     if (ratio != std::floor(ratio))
         return;
     const int factor = int(ratio);
+    const GamePaths shipped = GamePaths::inFolder(QStringLiteral(LORK_SOURCE_DIR));
     for (const int n : {8, 1}) {
         auto *h = window.findChild<HandleLabel *>(QStringLiteral("a%1").arg(n));
-        const QImage picture = QImage(QStringLiteral(LORK_SOURCE_DIR "/pict/kol%1.bmp")
-                                          .arg(openingPattern()[n - 1]))
+        const bool standing = openingPattern()[n - 1] == HandleState::Standing;
+        const QImage picture = QImage(standing ? shipped.standingPicture : shipped.lyingPicture)
                                    .convertToFormat(QImage::Format_RGB32);
         const QPoint at = h->mapTo(&window, QPoint(0, 0)) * factor;
         for (int y = 0; y < picture.height() * factor; ++y) {
