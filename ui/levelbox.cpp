@@ -40,6 +40,13 @@ void LevelBox::paintEvent(QPaintEvent *event)
     shrunk.setDevicePixelRatio(ratio);
     QPainter painter(this);
     painter.drawImage(target.topLeft(), shrunk);
+    // The style would ring the square for keyboard focus; here the ring is the place's edge.
+    if (option.state & QStyle::State_HasFocus) {
+        QStyleOptionFocusRect focus;
+        focus.QStyleOption::operator=(option);
+        focus.rect = rect();
+        style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &painter, this);
+    }
 }
 
 // The whole place answers a click, whatever size the style gives its square.
