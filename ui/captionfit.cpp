@@ -12,8 +12,8 @@ namespace lork {
 
 namespace {
 
-// A pixel kept free beside the text: letters that touch a control's edge look cut off.
-constexpr int kSpare = 1;
+// A button keeps a pixel free between its caption and its frame on either side.
+constexpr int kButtonSpare = 1;
 
 bool fits(const QFont &font, const QString &text, int room)
 {
@@ -21,7 +21,7 @@ bool fits(const QFont &font, const QString &text, int room)
     // rectangle ignores the space after it. The text needs the larger of the two.
     const QFontMetricsF metrics(font);
     const qreal width = std::max(metrics.horizontalAdvance(text), metrics.boundingRect(text).right());
-    return std::ceil(width) + kSpare <= room;
+    return std::ceil(width) <= room;
 }
 
 } // namespace
@@ -54,7 +54,7 @@ QFont fittedFontOf(QPushButton *button, const QFont &base)
     option.initFrom(button);
     option.text = button->text();
     const QRect contents = button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
-    return fittedFont(base, button->text(), contents.width() - 2 * kSpare);
+    return fittedFont(base, button->text(), contents.width() - 2 * kButtonSpare);
 }
 
 template<typename Control>
