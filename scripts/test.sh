@@ -36,8 +36,8 @@ set -f # "name?" is no file pattern
 if $quick; then
     scripts/install-deps.sh $packages
 else
-    # libclang-rt-14-dev holds libFuzzer and clang's sanitizer runtimes.
-    scripts/install-deps.sh $packages valgrind clang libclang-rt-14-dev
+    # libclang-rt-dev holds libFuzzer and clang's sanitizer runtimes for the default clang.
+    scripts/install-deps.sh $packages valgrind clang libclang-rt-dev
 fi
 set +f
 if ! $quick; then

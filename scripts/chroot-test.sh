@@ -1,0 +1,231 @@
+#!/bin/sh
+# Proves the README's commands on a fresh minimal Debian of the named release, as a new
+# player would meet it: a debootstrap'd minbase system with git added and nothing else.
+# A fresh clone of this repository is copied in, the play command builds the game and
+# starts it (off screen), the test command runs every test as root (so the disk tests
+# mount their tmpfs and read-only folder for real), and the .deb built there goes
+# through piuparts in a clean chroot of the same release.
+#
+# The minbase system is debootstrap'd once per release and kept as a tarball in
+# /var/cache/lork/chroot/ (LORK_CHROOT_CACHE), with the packages apt fetched beside it, so
+# later runs start from the tarball. Needs root, and the Debian mirror apt here uses.
+#
+# usage: scripts/chroot-test.sh RELEASE [--quick] [--refresh] [--keep]
+#   RELEASE    bookworm or trixie
+#   --quick    the test command's --quick (the suite alone), and no piuparts
+#   --refresh  debootstrap again instead of using the cached tarball
+#   --keep     leave the chroot's folder in place afterwards (mounts are always undone)
+set -eu
+cd "$(dirname "$0")/.."
+source_dir=$(pwd -P)
+
+usage="usage: scripts/chroot-test.sh bookworm|trixie [--quick] [--refresh] [--keep]"
+release="" quick=false refresh=false keep=false
+for argument in "$@"; do
+    case $argument in
+    --quick) quick=true ;;
+    --refresh) refresh=true ;;
+    --keep) keep=true ;;
+    -h | --help)
+        sed -n '2,17p' "$0" | cut -c3-
+        exit 0
+        ;;
+    bookworm | trixie)
+        [ -z "$release" ] || { echo "chroot-test.sh: one release only; $usage" >&2; exit 2; }
+        release=$argument
+        ;;
+    *)
+        echo "chroot-test.sh: unknown argument $argument; $usage" >&2
+        exit 2
+        ;;
+    esac
+done
+[ -n "$release" ] || { echo "chroot-test.sh: which release? $usage" >&2; exit 2; }
+if [ "$(id -u)" -ne 0 ]; then
+    echo "chroot-test.sh: needs root (debootstrap, chroot and mounts)" >&2
+    exit 1
+fi
+
+step="preparing"
+summary=""
+step_started=$(date +%s)
+run_started=$step_started
+root=""
+player=""
+
+begin() {
+    step=$1
+    step_started=$(date +%s)
+    echo
+    echo "=== chroot $release: $step ==="
+}
+end() {
+    summary="$summary
+  $step: $(($(date +%s) - step_started)) s"
+}
+
+# Every mount below the chroot, deepest first, including any a failed test left behind.
+mounts_below() {
+    awk -v root="$1" '{ gsub(/\\040/, " ", $5) } $5 == root || index($5, root "/") == 1 { print $5 }' \
+        /proc/self/mountinfo | sort -r
+}
+cleanup() {
+    status=$?
+    trap - EXIT INT TERM HUP
+    if [ -n "$player" ] && kill -0 "$player" 2>/dev/null; then
+        kill "$player" 2>/dev/null || true
+        wait "$player" 2>/dev/null || true
+    fi
+    if [ -n "$root" ]; then
+        mounts_below "$root" | while IFS= read -r mount; do
+            umount "$mount" 2>/dev/null || umount -l "$mount" || echo "chroot-test.sh: cannot unmount $mount" >&2
+        done
+        left=$(mounts_below "$root")
+        if [ -n "$left" ]; then
+            echo "chroot-test.sh: still mounted, so the chroot stays in $root: $left" >&2
+            [ "$status" -ne 0 ] || status=1
+        elif $keep; then
+            echo "The chroot stays in $root"
+        else
+            rm -rf -- "$root"
+        fi
+    fi
+    echo
+    if [ "$status" -eq 0 ]; then
+        echo "chroot $release: all passed in $(($(date +%s) - run_started)) s:$summary"
+    else
+        echo "chroot $release: FAILED in step \"$step\" (exit status $status) after $(($(date +%s) - step_started)) s$(
+            [ -n "$summary" ] && printf '; passed before it:%s' "$summary")" >&2
+    fi
+    exit "$status"
+}
+trap cleanup EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+trap 'exit 129' HUP
+
+# The clone that goes in is the committed state; say so when the work tree holds more.
+if [ -n "$(git status --porcelain --untracked-files=no)" ]; then
+    echo "chroot-test.sh: note: uncommitted changes stay out; the chroot gets $(git rev-parse --short HEAD)"
+fi
+
+scripts/install-deps.sh debootstrap util-linux git
+$quick || scripts/install-deps.sh piuparts
+mirror=$(scripts/debian-mirror.sh)
+
+cache=${LORK_CHROOT_CACHE:-/var/cache/lork/chroot}
+mkdir -p -- "$cache"
+tarball=$cache/$release-minbase.tar.gz
+debs=$cache/$release-debs
+mkdir -p -- "$debs/partial"
+
+begin "base system"
+# One run at a time makes the tarball; a run that finds it made uses it.
+exec 9>"$cache/$release.lock"
+flock 9
+if $refresh || [ ! -s "$tarball" ]; then
+    echo "debootstrap $release (minbase and git) from $mirror"
+    fresh=$(mktemp -d /var/tmp/lork-debootstrap.XXXXXX)
+    if ! debootstrap --variant=minbase --include=git "$release" "$fresh" "$mirror" \
+        >"$fresh.log" 2>&1; then
+        tail -n 30 "$fresh.log" >&2
+        [ -f "$fresh/debootstrap/debootstrap.log" ] && tail -n 30 "$fresh/debootstrap/debootstrap.log" >&2
+        mounts_below "$fresh" | while IFS= read -r mount; do umount -l "$mount"; done
+        rm -rf -- "$fresh" "$fresh.log"
+        echo "chroot-test.sh: debootstrap of $release from $mirror failed" >&2
+        exit 1
+    fi
+    mounts_below "$fresh" | while IFS= read -r mount; do umount -l "$mount"; done
+    rm -f -- "$fresh/var/cache/apt/archives/"*.deb
+    tar -C "$fresh" --numeric-owner -czf "$tarball.partial" .
+    mv -f -- "$tarball.partial" "$tarball"
+    rm -rf -- "$fresh" "$fresh.log"
+    echo "cached as $tarball"
+else
+    echo "from the cached $tarball ($(date -r "$tarball" '+%Y-%m-%d %H:%M'); --refresh makes it again)"
+fi
+flock -u 9
+exec 9>&-
+
+root=$(mktemp -d /var/tmp/lork-chroot-"$release".XXXXXX)
+tar -C "$root" --numeric-owner -xzf "$tarball"
+cp -L /etc/resolv.conf "$root/etc/resolv.conf"
+# Nothing runs services in a chroot; tell the packages' scripts so.
+printf '#!/bin/sh\nexit 101\n' >"$root/usr/sbin/policy-rc.d"
+chmod 755 "$root/usr/sbin/policy-rc.d"
+mount -t proc proc "$root/proc"
+mount -t sysfs sysfs "$root/sys"
+mount --bind /dev "$root/dev"
+mount --bind /dev/pts "$root/dev/pts"
+# The packages apt downloads are kept between runs; the system they go into is new.
+mount --bind "$debs" "$root/var/cache/apt/archives"
+end
+
+begin "clone"
+git clone --quiet --no-hardlinks "$source_dir" "$root/root/lork"
+git -C "$root/root/lork" log -1 --format='%h %s'
+end
+
+# in_chroot COMMAND...: runs a command in the clone as root with a fresh login's
+# environment (with chroot_exec=exec, in place of the calling shell).
+chroot_exec=""
+in_chroot() {
+    $chroot_exec chroot "$root" /usr/bin/env -i HOME=/root LANG=C.UTF-8 TERM="${TERM:-dumb}" \
+        PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
+        CI="${CI:-}" LORK_FUZZ_SECONDS="${LORK_FUZZ_SECONDS:-60}" \
+        sh -c 'cd /root/lork && exec "$@"' sh "$@"
+}
+
+begin "play command (scripts/play.sh)"
+# It builds the game and then becomes it; the game must come up and keep running.
+(
+    chroot_exec="exec"
+    in_chroot env QT_QPA_PLATFORM=offscreen scripts/play.sh
+) &
+player=$!
+game="$root/root/lork/build/lork"
+running=false
+while kill -0 "$player" 2>/dev/null; do
+    if [ "$(readlink "/proc/$player/exe" 2>/dev/null)" = "$game" ]; then
+        sleep 3
+        kill -0 "$player" 2>/dev/null && running=true
+        break
+    fi
+    sleep 1
+done
+if $running; then
+    kill "$player"
+    wait "$player" || true
+    player=""
+    echo "the game was built and ran for 3 s"
+else
+    wait "$player" && status=0 || status=$?
+    player=""
+    echo "chroot-test.sh: scripts/play.sh ended with status $status before the game was running" >&2
+    exit 1
+fi
+end
+
+if $quick; then
+    begin "test command (scripts/test.sh --quick)"
+    in_chroot scripts/test.sh --quick
+else
+    begin "test command (scripts/test.sh)"
+    in_chroot scripts/test.sh
+fi
+end
+
+if ! $quick; then
+    begin "package"
+    in_chroot scripts/install-deps.sh dpkg-dev file
+    in_chroot cmake -S . -B build-pkg -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF
+    in_chroot cmake --build build-pkg -j"$(nproc)"
+    in_chroot sh -c 'cd build-pkg && cpack -G DEB'
+    deb=$(find "$root/root/lork/build-pkg" -maxdepth 1 -name 'lork_*.deb')
+    [ -n "$deb" ] || { echo "chroot-test.sh: cpack made no .deb" >&2; exit 1; }
+    end
+
+    begin "piuparts"
+    scripts/piuparts.sh "$release" "$deb"
+    end
+fi
