@@ -28,9 +28,9 @@ for argument in "$@"; do
 done
 
 # mount (util-linux) for the disk tests, locales and libc-l10n for their Russian-locale
-# cases, the validators and dpkg/lintian for the install tests; the styles, the GTK theme
-# and the X server (for GTK) that the window is tried under, where this Debian has them.
-packages="util-linux locales libc-l10n desktop-file-utils appstream dpkg-dev lintian file
+# cases, the validators, man and dpkg/lintian for the install tests; the styles, the GTK
+# theme and the X server (for GTK) that the window is tried under, where this Debian has them.
+packages="util-linux locales libc-l10n desktop-file-utils appstream man-db dpkg-dev lintian file
           xvfb xauth adwaita-qt6? qt6-gtk-platformtheme?"
 set -f # "name?" is no file pattern
 if $quick; then

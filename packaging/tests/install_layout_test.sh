@@ -1,10 +1,10 @@
 #!/bin/sh
 # Installs the build into a scratch DESTDIR and checks that exactly the expected files are
 # there, with the right modes, and that the installed desktop entry and metainfo validate.
-# Usage: install_layout_test.sh CMAKE BUILD_DIR DESTDIR GAMESDIR LIBEXECDIR DATADIR DOCDIR SOURCE_DIR
+# Usage: install_layout_test.sh CMAKE BUILD_DIR DESTDIR GAMESDIR LIBEXECDIR DATADIR DOCDIR MANDIR SOURCE_DIR
 # (the install folders in full, as CMAKE_INSTALL_FULL_* has them).
 set -eu
-cmake=$1 build=$2 root=$3 gamesdir=$4 libexecdir=$5 datadir=$6 docdir=$7 source=$8
+cmake=$1 build=$2 root=$3 gamesdir=$4 libexecdir=$5 datadir=$6 docdir=$7 mandir=$8 source=$9
 id=org.lork.Lork
 
 rm -rf -- "$root"
@@ -28,6 +28,7 @@ $datadir/icons/hicolor/64x64/apps/$id.png
 $datadir/icons/hicolor/128x128/apps/$id.png
 $docdir/copyright
 $docdir/changelog.gz
+$mandir/man6/lork.6.gz
 LIST
 )
 found=$(cd "$root" && find . ! -type d | sed 's|^\.||' | sort)
@@ -56,6 +57,17 @@ for size in 32 64 128; do
     file -b "$root$icon" | grep -q "PNG image data, $size x $size," || fail "$icon is not $size x $size"
 done
 gzip -t "$root$docdir/changelog.gz" || fail "$docdir/changelog.gz is not gzip"
+# The manual page must render without a word from groff, and name where the pictures are.
+manual=$root$mandir/man6/lork.6.gz
+if rendered=$(gzip -dc "$manual" | LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l - 2>"$root.man-warnings"); then
+    [ ! -s "$root.man-warnings" ] || fail "groff warns about the manual page: $(cat "$root.man-warnings")"
+    printf '%s\n' "$rendered" | grep -q "^LORK(6) " || fail "the manual page is not lork(6)"
+    printf '%s\n' "$rendered" | grep -qF "$datadir/lork/pict/" \
+        || fail "the manual page does not name $datadir/lork/pict/"
+else
+    fail "man cannot render $mandir/man6/lork.6.gz: $(cat "$root.man-warnings")"
+fi
+rm -f -- "$root.man-warnings"
 
 desktop-file-validate "$root$datadir/applications/$id.desktop" || fail "the installed desktop entry"
 appstreamcli validate --no-net "$root$datadir/metainfo/$id.metainfo.xml" >/dev/null \
