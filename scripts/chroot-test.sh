@@ -3,8 +3,8 @@
 # player would meet it: a debootstrap'd minbase system with git added and nothing else.
 # A fresh clone of this repository is copied in, the play command builds the game and
 # starts it (off screen), the test command runs every test as root (so the disk tests
-# mount their tmpfs and read-only folder for real), and the .deb built there goes
-# through piuparts in a clean chroot of the same release.
+# mount their tmpfs and read-only folder for real), and scripts/piuparts.sh builds the
+# .deb there and puts it through piuparts in a clean chroot of the same release.
 #
 # The minbase system is debootstrap'd once per release and kept as a tarball in
 # /var/cache/lork/chroot/ (LORK_CHROOT_CACHE), with the packages apt fetched beside it, so
@@ -110,7 +110,6 @@ if [ -n "$(git status --porcelain --untracked-files=no)" ]; then
 fi
 
 scripts/install-deps.sh debootstrap util-linux git
-$quick || scripts/install-deps.sh piuparts
 mirror=$(scripts/debian-mirror.sh)
 
 cache=${LORK_CHROOT_CACHE:-/var/cache/lork/chroot}
@@ -157,8 +156,11 @@ mount -t proc proc "$root/proc"
 mount -t sysfs sysfs "$root/sys"
 mount --bind /dev "$root/dev"
 mount --bind /dev/pts "$root/dev/pts"
-# The packages apt downloads are kept between runs; the system they go into is new.
+# The packages apt downloads are kept between runs; the system they go into is new. So is
+# piuparts's clean chroot, kept beside the base tarballs.
 mount --bind "$debs" "$root/var/cache/apt/archives"
+mkdir -p -- "$root/var/cache/lork/chroot"
+mount --bind "$cache" "$root/var/cache/lork/chroot"
 end
 
 begin "clone"
@@ -216,16 +218,7 @@ fi
 end
 
 if ! $quick; then
-    begin "package"
-    in_chroot scripts/install-deps.sh dpkg-dev file
-    in_chroot cmake -S . -B build-pkg -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF
-    in_chroot cmake --build build-pkg -j"$(nproc)"
-    in_chroot sh -c 'cd build-pkg && cpack -G DEB'
-    deb=$(find "$root/root/lork/build-pkg" -maxdepth 1 -name 'lork_*.deb')
-    [ -n "$deb" ] || { echo "chroot-test.sh: cpack made no .deb" >&2; exit 1; }
-    end
-
-    begin "piuparts"
-    scripts/piuparts.sh "$release" "$deb"
+    begin "piuparts (scripts/piuparts.sh)"
+    in_chroot scripts/piuparts.sh
     end
 fi
