@@ -69,20 +69,57 @@ mounts_below() {
     awk -v root="$1" '{ gsub(/\\040/, " ", $5) } $5 == root || index($5, root "/") == 1 { print $5 }' \
         /proc/self/mountinfo | sort -r
 }
+# Processes whose root is the chroot or a chroot inside it (piuparts makes one): what this
+# run started there and what those started.
+processes_in() {
+    for link in /proc/[0-9]*/root; do
+        target=$(readlink "$link" 2>/dev/null) || continue
+        case $target in
+        "$1" | "$1"/*)
+            pid=${link#/proc/}
+            echo "${pid%/root}"
+            ;;
+        esac
+    done
+}
+# Stops them before anything is unmounted or removed under their feet: TERM, then KILL
+# after ten seconds.
+stop_processes_in() {
+    pids=$(processes_in "$1")
+    [ -n "$pids" ] || return 0
+    # shellcheck disable=SC2086
+    echo "chroot-test.sh: stopping what still runs in the chroot:" $pids >&2
+    # shellcheck disable=SC2086
+    kill -TERM $pids 2>/dev/null || true
+    tries=0
+    while [ -n "$(processes_in "$1")" ] && [ "$tries" -lt 10 ]; do
+        sleep 1
+        tries=$((tries + 1))
+    done
+    pids=$(processes_in "$1")
+    # shellcheck disable=SC2086
+    [ -z "$pids" ] || kill -KILL $pids 2>/dev/null || true
+    sleep 1
+}
+unmount_below() {
+    mounts_below "$1" | while IFS= read -r mount; do
+        umount "$mount" 2>/dev/null || umount -l "$mount" || echo "chroot-test.sh: cannot unmount $mount" >&2
+    done
+}
 cleanup() {
     status=$?
     trap - EXIT INT TERM HUP
     if [ -n "$player" ] && kill -0 "$player" 2>/dev/null; then
         kill "$player" 2>/dev/null || true
-        wait "$player" 2>/dev/null || true
     fi
     if [ -n "$root" ]; then
-        mounts_below "$root" | while IFS= read -r mount; do
-            umount "$mount" 2>/dev/null || umount -l "$mount" || echo "chroot-test.sh: cannot unmount $mount" >&2
-        done
-        left=$(mounts_below "$root")
-        if [ -n "$left" ]; then
-            echo "chroot-test.sh: still mounted, so the chroot stays in $root: $left" >&2
+        stop_processes_in "$root"
+        unmount_below "$root"
+        running=$(processes_in "$root")
+        mounted=$(mounts_below "$root")
+        if [ -n "$running$mounted" ]; then
+            echo "chroot-test.sh: the chroot stays in $root; still running there: ${running:-nothing};" \
+                "still mounted: ${mounted:-nothing}" >&2
             [ "$status" -ne 0 ] || status=1
         elif $keep; then
             echo "The chroot stays in $root"
@@ -119,34 +156,39 @@ debs=$cache/$release-debs
 mkdir -p -- "$debs/partial"
 
 begin "base system"
-# One run at a time makes the tarball; a run that finds it made uses it.
+# One run of a release at a time: they share the tarball and apt's package folder.
 exec 9>"$cache/$release.lock"
-flock 9
+if ! flock -n 9; then
+    echo "waiting for another chroot run of $release to end"
+    flock 9
+fi
 if $refresh || [ ! -s "$tarball" ]; then
     echo "debootstrap $release (minbase and git) from $mirror"
-    fresh=$(mktemp -d /var/tmp/lork-debootstrap.XXXXXX)
-    if ! debootstrap --variant=minbase --include=git "$release" "$fresh" "$mirror" \
-        >"$fresh.log" 2>&1; then
-        tail -n 30 "$fresh.log" >&2
-        [ -f "$fresh/debootstrap/debootstrap.log" ] && tail -n 30 "$fresh/debootstrap/debootstrap.log" >&2
-        mounts_below "$fresh" | while IFS= read -r mount; do umount -l "$mount"; done
-        rm -rf -- "$fresh" "$fresh.log"
+    # Made in the chroot's own folder, so that the clean-up covers a debootstrap cut short.
+    root=$(mktemp -d /var/tmp/lork-debootstrap-"$release".XXXXXX)
+    root=$(cd "$root" && pwd -P)
+    if ! debootstrap --variant=minbase --include=git "$release" "$root" "$mirror" \
+        >"$root.log" 2>&1; then
+        tail -n 30 "$root.log" >&2
+        [ -f "$root/debootstrap/debootstrap.log" ] && tail -n 30 "$root/debootstrap/debootstrap.log" >&2
+        rm -f -- "$root.log"
         echo "chroot-test.sh: debootstrap of $release from $mirror failed" >&2
         exit 1
     fi
-    mounts_below "$fresh" | while IFS= read -r mount; do umount -l "$mount"; done
-    rm -f -- "$fresh/var/cache/apt/archives/"*.deb
-    tar -C "$fresh" --numeric-owner -czf "$tarball.partial" .
+    rm -f -- "$root.log" "$root/var/cache/apt/archives/"*.deb
+    unmount_below "$root"
+    tar -C "$root" --numeric-owner -czf "$tarball.partial" .
     mv -f -- "$tarball.partial" "$tarball"
-    rm -rf -- "$fresh" "$fresh.log"
+    rm -rf -- "$root"
+    root=""
     echo "cached as $tarball"
 else
     echo "from the cached $tarball ($(date -r "$tarball" '+%Y-%m-%d %H:%M'); --refresh makes it again)"
 fi
-flock -u 9
-exec 9>&-
 
 root=$(mktemp -d /var/tmp/lork-chroot-"$release".XXXXXX)
+# The mount table has the real path, which the clean-up compares with.
+root=$(cd "$root" && pwd -P)
 tar -C "$root" --numeric-owner -xzf "$tarball"
 cp -L /etc/resolv.conf "$root/etc/resolv.conf"
 # Nothing runs services in a chroot; tell the packages' scripts so.

@@ -32,9 +32,10 @@ fail() {
 
 [ "$(dpkg-deb -f "$deb" Section)" = games ] || fail "the section is not games"
 
-# Every library the game links must be in Depends with a lowest version, under whatever
-# name this release gives its package (libqt6core6 on Debian 12, libqt6core6t64 on 13):
-# the names come from the packages that hold the libraries here.
+# Every library the game links must be in Depends, under whatever name this release gives
+# its package (libqt6core6 on Debian 12, libqt6core6t64 on 13): the names come from the
+# packages that hold the libraries here. The Qt libraries must carry a lowest version too;
+# dpkg-shlibdeps leaves it out only for libraries that never gave one (as for OpenGL).
 depends=$(dpkg-deb -f "$deb" Depends)
 unpacked=$out/unpacked
 dpkg-deb -x "$deb" "$unpacked"
@@ -49,10 +50,15 @@ for library in $needed; do
         fail "no single installed package holds $library: ${holder:-none}"
         continue
     fi
+    case $library in
+        libQt6*) versioned=1 ;;
+        *) versioned=0 ;;
+    esac
     printf '%s\n' "$depends" | tr ',' '\n' \
-        | awk -v holder="$holder" '$1 == holder && $2 == "(>=" && $3 ~ /^[0-9][^)]*\)$/ { found = 1 }
-                                   END { exit !found }' \
-        || fail "Depends lacks $holder (>= version) for $library: $depends"
+        | awk -v holder="$holder" -v versioned="$versioned" '
+            $1 == holder && (NF == 1 && !versioned || $2 == "(>=" && $3 ~ /^[0-9][^)]*\)$/) { found = 1 }
+            END { exit !found }' \
+        || fail "Depends lacks $holder$([ "$versioned" = 1 ] && echo ' (>= version)') for $library: $depends"
 done
 contents=$(dpkg-deb -c "$deb")
 for path in ./usr/games/lork ./usr/libexec/lork/lork ./usr/share/lork/pict/kol1.bmp \
