@@ -167,6 +167,7 @@ if $refresh || [ ! -s "$tarball" ]; then
     # Made in the chroot's own folder, so that the clean-up covers a debootstrap cut short.
     root=$(mktemp -d /var/tmp/lork-debootstrap-"$release".XXXXXX)
     root=$(cd "$root" && pwd -P)
+    chmod 755 "$root"
     if ! debootstrap --variant=minbase --include=git "$release" "$root" "$mirror" \
         >"$root.log" 2>&1; then
         tail -n 30 "$root.log" >&2
@@ -190,7 +191,16 @@ root=$(mktemp -d /var/tmp/lork-chroot-"$release".XXXXXX)
 # The mount table has the real path, which the clean-up compares with.
 root=$(cd "$root" && pwd -P)
 tar -C "$root" --numeric-owner -xzf "$tarball"
+# The chroot's / is the folder mktemp made for it; other users must get through it, as
+# through the / of any system (the tests build as nobody, too).
+chmod 755 "$root"
+# What an installed system has: the name servers, and its own host name in /etc/hosts
+# (sudo looks it up). The chroot shares this machine's host name.
 cp -L /etc/resolv.conf "$root/etc/resolv.conf"
+hostname=$(uname -n)
+printf '%s\n' "$hostname" >"$root/etc/hostname"
+printf '127.0.0.1\tlocalhost\n127.0.1.1\t%s\n::1\t\tlocalhost ip6-localhost ip6-loopback\n' \
+    "$hostname" >"$root/etc/hosts"
 # Nothing runs services in a chroot; tell the packages' scripts so.
 printf '#!/bin/sh\nexit 101\n' >"$root/usr/sbin/policy-rc.d"
 chmod 755 "$root/usr/sbin/policy-rc.d"
