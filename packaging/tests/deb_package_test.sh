@@ -81,7 +81,7 @@ fi
 # It leaves a cache file in TMPDIR after every run, so that goes in here too. Pedantic: no
 # error and no warning; what it only notes (I: and P:) is shown.
 mkdir -p -- "$out/tmp"
-if ! TMPDIR=$out/tmp lintian --pedantic --fail-on error,warning "$deb" >"$out/lintian.log" 2>&1; then
+if ! TMPDIR=$out/tmp lintian --pedantic --display-info --fail-on error,warning "$deb" >"$out/lintian.log" 2>&1; then
     fail "lintian found errors or warnings:"
 fi
 grep -qE '^[EW]: ' "$out/lintian.log" && fail "lintian reported an error or a warning"
