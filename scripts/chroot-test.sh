@@ -204,15 +204,26 @@ printf '127.0.0.1\tlocalhost\n127.0.1.1\t%s\n::1\t\tlocalhost ip6-localhost ip6-
 # Nothing runs services in a chroot; tell the packages' scripts so.
 printf '#!/bin/sh\nexit 101\n' >"$root/usr/sbin/policy-rc.d"
 chmod 755 "$root/usr/sbin/policy-rc.d"
+# The chroot is a private mount of its own, and so is every bind into it, so that nothing
+# mounted in it (its /dev/shm, what the tests mount) shows up on this machine's side, even
+# where this machine's mounts are shared, as under systemd.
+mount --bind "$root" "$root"
+mount --make-private "$root"
 mount -t proc proc "$root/proc"
 mount -t sysfs sysfs "$root/sys"
 mount --bind /dev "$root/dev"
+mount --make-private "$root/dev"
 mount --bind /dev/pts "$root/dev/pts"
+mount --make-private "$root/dev/pts"
+# Shared memory and POSIX semaphores (faketime needs them), the chroot's own.
+mount -t tmpfs -o mode=1777,nosuid,nodev tmpfs "$root/dev/shm"
 # The packages apt downloads are kept between runs; the system they go into is new. So is
 # piuparts's clean chroot, kept beside the base tarballs.
 mount --bind "$debs" "$root/var/cache/apt/archives"
+mount --make-private "$root/var/cache/apt/archives"
 mkdir -p -- "$root/var/cache/lork/chroot"
 mount --bind "$cache" "$root/var/cache/lork/chroot"
+mount --make-private "$root/var/cache/lork/chroot"
 end
 
 begin "clone"
