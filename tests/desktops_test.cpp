@@ -308,7 +308,7 @@ void DesktopsTest::checkFrame(Form1 &window, const QImage &shot)
             for (int b = 0; b < band; ++b)
                 strongest = std::max(strongest, contrast(shot.pixel(start + step * k + across * b), background));
             weakest = std::min(weakest, strongest);
-            if (strongest >= 1.2)
+            if (strongest >= 1.5)
                 ++drawn;
         }
         note(QStringLiteral("  frame %1: %2 of %3 pixels drawn, weakest contrast %4")
