@@ -77,11 +77,6 @@ void fitCaption(QLabel *label, const QFont &base)
     fitCaptions({label}, base);
 }
 
-void fitCaption(QPushButton *button, const QFont &base)
-{
-    fitCaptions({button}, base);
-}
-
 void fitCaptions(const QList<QLabel *> &labels, const QFont &base)
 {
     for (QLabel *label : labels)

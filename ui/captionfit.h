@@ -18,10 +18,9 @@ inline constexpr int kSmallestCaptionPixels = 9;
 // text takes no more than room pixels on one line.
 QFont fittedFont(const QFont &base, const QString &text, int room);
 
-// Sets the control's font to base, or smaller where its caption would not fit on one line
-// inside the control otherwise.
+// Sets the label's font to base, or smaller where its caption would not fit on one line
+// inside the label otherwise.
 void fitCaption(QLabel *label, const QFont &base);
-void fitCaption(QPushButton *button, const QFont &base);
 
 // The same for captions that stand together (the buttons, the level labels): all of them
 // take the size that the longest needs, so that one row does not mix sizes.

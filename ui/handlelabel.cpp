@@ -20,6 +20,7 @@ HandleLabel::HandleLabel(QWidget *parent)
 void HandleLabel::setPicture(const QImage &picture)
 {
     m_picture = picture;
+    m_devicePicture = QImage();
     update();
 }
 
@@ -35,12 +36,15 @@ void HandleLabel::paintEvent(QPaintEvent *)
         painter.drawImage(QRect(QPoint(0, 0), m_picture.size()), m_picture);
         return;
     }
-    // Whole device pixels only: a last row that the handle covers only in part is cut off.
-    const QSize device(int(std::floor(m_picture.width() * ratio)),
-                       int(std::floor(m_picture.height() * ratio)));
-    QImage scaled = scalePixelArt(m_picture, device);
-    scaled.setDevicePixelRatio(ratio);
-    painter.drawImage(QPointF(0, 0), scaled);
+    // Prepared once for each picture and scale, not at every repaint. Whole device pixels
+    // only: a last row that the handle covers only in part is cut off.
+    if (m_devicePicture.isNull() || m_devicePicture.devicePixelRatio() != ratio) {
+        const QSize device(int(std::floor(m_picture.width() * ratio)),
+                           int(std::floor(m_picture.height() * ratio)));
+        m_devicePicture = scalePixelArt(m_picture, device);
+        m_devicePicture.setDevicePixelRatio(ratio);
+    }
+    painter.drawImage(QPointF(0, 0), m_devicePicture);
 }
 
 // A click is a press and a release on the handle. The second press of a double click

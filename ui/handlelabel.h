@@ -27,6 +27,8 @@ protected:
 
 private:
     QImage m_picture;
+    // m_picture at the device size of a fractional scale, made at the first paint there.
+    QImage m_devicePicture;
     bool m_pressed = false;
 };
 
