@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The lork developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The yardstick for the game's start-up: a plain Qt window with the game window's widgets,
 // fonts, pictures and icon at the same places, and none of the game behind them.
 #include <QApplication>

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The lork developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A working folder of the game's own for one benchmark run: pict/ with the two handle
 // pictures, on the disk below a given folder, so that every save really reaches the disk.
 #pragma once

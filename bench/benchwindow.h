@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The lork developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The game window as the benchmarks drive it: handle places, pictures and the counter go to
 // the real Form1. A message is only counted: in the game its box waits for the player, and
 // that wait is no part of the game's own time.

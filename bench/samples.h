@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The lork developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Times of single runs, in nanoseconds, and the figures the benchmarks print of them.
 #pragma once
 

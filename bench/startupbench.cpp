@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The lork developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Times the start of the game against the bare window with the same widgets: under one
 // Xvfb server both programs are started in turn, and for each start the time from exec to
 // the window being mapped, and to its first picture reaching the window, is read off the X

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The lork developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Times single handle turns and level-3 reverse deals on the real game window, each run on
 // its own, with the board saved to a folder on the disk, and prints median and percentiles.
 #include "benchfolder.h"

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The lork developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The handle turn and the level-3 reverse deal under QBENCHMARK, on the real game window
 // and a folder on the disk. QBENCHMARK gives the mean of many runs; the spread of single
 // runs is what lork_turnbench prints.

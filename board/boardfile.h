@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The lork developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The board file: sixteen lines, line N the state of handle N, "1" standing or "2" lying,
 // each ended by CR LF. It carries the board from one move to the next.
 #pragma once

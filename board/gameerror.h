@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The lork developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What went wrong with one of the game's files, worded for the player.
 #pragma once
 

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The lork developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where the game finds its pictures and keeps its board.
 #pragma once
 

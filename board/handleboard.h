@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The lork developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The lock: sixteen handles on a four-by-four grid, their two states and the pattern they
 // show when the game starts.
 #pragma once

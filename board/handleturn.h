@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The lork developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The move of the puzzle: turning the handle at a grid place flips its column and its row.
 #pragma once
 

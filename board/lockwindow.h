@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The lork developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the lock's logic needs of the window that shows it. The game window implements it;
 // tests use a fake that records every call.
 #pragma once

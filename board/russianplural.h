@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The lork developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Russian nouns after a number: 1 строка, 2 строки, 5 строк, 21 строка.
 #pragma once
 

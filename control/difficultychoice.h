@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The lork developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The three check boxes "Легко!", "Сложно" and "Очень сложно" choose the difficulty level,
 // and the level says how much of the move record counts.
 #pragma once

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The lork developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One game folder, one game: a copy of the game claims its folder at its first turn or deal
 // and keeps the claim until it ends, so that a second window on the same folder cannot
 // play on a board the first one is saving.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The lork developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The register: the values of the game that outlive one click and are not handle states.
 // Every value is kept as text, the way the game reads and writes it.
 #pragma once

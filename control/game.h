@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The lork developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The game behind the window: every click the window takes reaches the game through one
 // call here. The game keeps what outlives a click (the register, its files, its chance and
 // clock) and works on the window only through LockWindow and DifficultyBoxes. From its first

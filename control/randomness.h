@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The lork developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where the deals get their chance from. The game re-seeds from the time of day at every
 // deal; tests put in their own source and clock so that a deal can be repeated.
 #pragma once

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The lork developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // "Открыть": the turns of the last reverse deal that open the lock again, last turn first.
 #pragma once
 

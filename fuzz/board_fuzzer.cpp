@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The lork developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fuzzes the board file reader. Any bytes are either refused with a reason, leaving the
 // board untouched, or accepted as sixteen handles of "1" or "2"; an accepted board, encoded
 // and parsed again, and written to a file and read back, is the same board. The same bytes

@@ -1,4 +1,6 @@
 #!/bin/sh
+# SPDX-FileCopyrightText: The lork developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the benchmarks in build-bench/ as a Release build and runs them: single handle
 # turns and level-3 reverse deals saved to the disk, the same under QBENCHMARK, and the
 # game's start-up against a bare Qt window with the same widgets under Xvfb.

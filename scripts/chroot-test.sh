@@ -1,4 +1,6 @@
 #!/bin/sh
+# SPDX-FileCopyrightText: The lork developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Proves the README's commands on a fresh minimal Debian of the named release, as a new
 # player would meet it: a debootstrap'd minbase system with git added and nothing else.
 # A fresh clone of this repository is copied in, the play command builds the game and

@@ -1,4 +1,6 @@
 #!/bin/sh
+# SPDX-FileCopyrightText: The lork developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Prints the Debian mirror that apt on this machine uses for its own release, read from
 # /etc/apt/sources.list and /etc/apt/sources.list.d/ (one-line and deb822 entries), so that
 # chroots of other releases come from the same place. LORK_DEBIAN_MIRROR overrides it.

@@ -1,4 +1,6 @@
 #!/bin/sh
+# SPDX-FileCopyrightText: The lork developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the Debian packages that building and playing the game need, and any more
 # named as arguments. Does nothing when they are all there already. A name ending in "?"
 # is installed where this Debian release has that package, and passed over where not.

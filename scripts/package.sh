@@ -1,4 +1,6 @@
 #!/bin/sh
+# SPDX-FileCopyrightText: The lork developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the .deb afresh in build-pkg/ and prints its path and SHA-256.
 # The same commit gives the same bytes wherever and whenever it is built: every time stamp
 # in the package is SOURCE_DATE_EPOCH, which is the last commit's time unless the builder

@@ -1,4 +1,6 @@
 #!/bin/sh
+# SPDX-FileCopyrightText: The lork developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Debian's own install test for the game's .deb: builds the package with
 # scripts/package.sh (in build-pkg/), then piuparts installs it with its dependencies
 # into a clean chroot of this machine's Debian release, removes and purges it, and fails

@@ -1,4 +1,6 @@
 #!/bin/sh
+# SPDX-FileCopyrightText: The lork developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the game and starts it in the build folder, beside its pict folder.
 set -eu
 cd "$(dirname "$0")/.."

@@ -1,4 +1,6 @@
 #!/bin/sh
+# SPDX-FileCopyrightText: The lork developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the game with its tests and runs every test, in five stages:
 #   suite       every test, built in build-test/
 #   memcheck    a short game in the window under valgrind's memcheck (from build-test/)

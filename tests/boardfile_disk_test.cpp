@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The lork developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A save that fails on a real full disk or a read-only folder says so and leaves the old
 // board file as it was, and the reason is right whatever language the system speaks.
 // Mounting needs root, as in CI; other users skip these cases.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The lork developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The board file: what it accepts, what it refuses, and that a save is whole or nothing.
 #include "boardfile.h"
 #include "russianplural.h"

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The lork developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The folder claim test's other copy of the game: a real game window (offscreen) on the
 // folder it is given. It turns handle 8 with a click, so that it claims the folder, prints
 // "claimed", and then obeys one command a line on its standard input:

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The lork developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The random deal and the reverse deal, with chance under the test's control.
 #include "form2.h"
 #include "game.h"

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The lork developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window on the desktops players have: every style in a table, under the fonts, the
 // scale and the platform theme that CTest sets for the run (see CMakeLists.txt). Checked
 // by measuring the rendered window: captions whole on one line and legible, the lock's

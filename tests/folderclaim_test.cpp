@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The lork developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Two copies of the game on one folder, as two real processes: the copy that played first
 // holds the folder until it ends, and a second window's turns and deals change nothing and
 // say why. A copy that was killed never blocks the next one.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The lork developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window at 200 % scaling: twice the size, the same places, and sharp pictures.
 #include "form1.h"
 #include "handlelabel.h"

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The lork developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The game window, driven with real clicks and keys.
 #include "form1.h"
 #include "handlelabel.h"

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The lork developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The handle turn: which handles flip, what is drawn, counted and saved, and that a
 // failed turn changes nothing.
 #include "handleturn.h"

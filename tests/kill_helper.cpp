@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The lork developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The kill test's helper: turns random handles in the game folder it is given until it is
 // killed, as a click would (the board read from the file, turned, saved). It prints
 // "ready" once it is set up and then, after every turn, the sixteen digits of the board it

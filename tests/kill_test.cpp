@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The lork developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A process that keeps turning handles, and so saving the board, is killed with SIGKILL at
 // random moments. After every kill the board file is a whole 48-byte board: the last one
 // the process reported, or the one a turn after it, never anything in between. A kill

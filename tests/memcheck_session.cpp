@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The lork developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A short game in the real window, for valgrind's memcheck: the start, a few handle
 // clicks, both deals, the hint and its turns up to the win, then the window closes and the
 // program quits. Every message box is closed with a click on its OK. It runs as it is with

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The lork developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The register's first values, the difficulty boxes and the text of the hint.
 #include "difficultychoice.h"
 #include "form2.h"

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The lork developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A long random game without a window: handle turns at random places, random deals and
 // reverse deals at random levels, and now and then a new start. After every operation the
 // board file holds exactly what the window shows, the counter is as the rules say, and

@@ -1,4 +1,6 @@
 #!/bin/sh
+# SPDX-FileCopyrightText: The lork developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Renders the window under every font, style and scale that the desktop tests try, and
 # writes the gallery docs/desktops.md with the pictures in docs/desktops/, reduced to 256
 # colours so that they stay small.

@@ -1,4 +1,6 @@
 #!/usr/bin/env python3
+# SPDX-FileCopyrightText: The lork developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Draws the two handle pictures and the window icon of the game.
 
 The drawings are ours and are committed; run this again only to change them:

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The lork developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Captions that fit their fixed places with whatever sans font the desktop has.
 #pragma once
 

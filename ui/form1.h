@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The lork developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The game's window: the lock with its sixteen handles, the attempt counter, the three
 // buttons and the difficulty boxes, each at its fixed place.
 #pragma once

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The lork developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One handle of the lock: its picture, shown unscaled, and a click on it.
 #pragma once
 

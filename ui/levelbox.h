@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The lork developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A difficulty check box: only its tick square shows, in a place of 17 x 17 pixels.
 #pragma once
 

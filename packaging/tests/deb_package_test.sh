@@ -1,4 +1,6 @@
 #!/bin/sh
+# SPDX-FileCopyrightText: The lork developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Packs the build into a .deb with CPack and checks it: its files, the dependencies that
 # dpkg-shlibdeps filled in, and lintian --pedantic with no error and no warning.
 # Usage: deb_package_test.sh CPACK CPACK_CONFIG OUT_DIR

@@ -1,4 +1,6 @@
 #!/bin/sh
+# SPDX-FileCopyrightText: The lork developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the build into a scratch DESTDIR and checks that exactly the expected files are
 # there, with the right modes, and that the installed desktop entry and metainfo validate.
 # Usage: install_layout_test.sh CMAKE BUILD_DIR DESTDIR GAMESDIR LIBEXECDIR DATADIR DOCDIR MANDIR SOURCE_DIR

@@ -1,4 +1,6 @@
 #!/bin/sh
+# SPDX-FileCopyrightText: The lork developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs the installed launcher as a player would: it must make the per-user working folder,
 # fill its pict/ with the pictures that are missing, and start the game there with the
 # arguments untouched. LORK_BINARY swaps the game for a stub that records where and how it

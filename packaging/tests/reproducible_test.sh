@@ -1,4 +1,6 @@
 #!/bin/sh
+# SPDX-FileCopyrightText: The lork developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the .deb with scripts/package.sh under reprotest three times and checks that all
 # three are the same bytes. The first build is the reference; the second runs in another
 # folder, at another time (faketime), with another umask, locale, time zone, HOME, PATH,

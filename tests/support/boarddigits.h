@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The lork developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Boards written as sixteen digits, handle 1 first, the way the board file writes each
 // state: they read better in tables and in messages.
 #pragma once

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The lork developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Closes every message box that comes up, with a click on its OK button, and keeps what
 // it said.
 #pragma once

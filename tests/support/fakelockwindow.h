@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The lork developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A lock window without a window: it records what the logic shows, in order.
 #pragma once
 

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The lork developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Mounts for tests that need a real full disk or a read-only folder. Mounting needs root.
 #pragma once
 

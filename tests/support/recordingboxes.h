@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The lork developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Difficulty boxes without a window: they record which boxes the game clears, in order.
 #pragma once
 

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The lork developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Chance for tests: a source that hands out given values, and a clock that stands still.
 #pragma once
 

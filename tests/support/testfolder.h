@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The lork developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A working folder of the game's own for one test: pict/ with the two pictures.
 #pragma once
 

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The lork developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The rule of a turn, written out plainly for the tests to check the game against: the
 // turn at (x, y) flips every handle whose left is x or whose top is y, each handle once.
 #pragma once
