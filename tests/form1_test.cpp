@@ -92,6 +92,8 @@ private slots:
     void clicksBesideTheHandlesChangeNothing();
     void checkBoxes_data();
     void checkBoxes();
+    void checkBoxesByScreenReader_data() { checkBoxes_data(); }
+    void checkBoxesByScreenReader();
     void randomDeal();
     void reverseDealThenHintOpensTheLock();
     void malformedBoardFileIsReported();
@@ -271,6 +273,31 @@ void Form1Test::checkBoxes()
     QFETCH(QString, che);
     for (const QString &box : clicks)
         click(control<QCheckBox>(qPrintable(box)));
+    QString shown;
+    for (const char *box : {"ch1", "ch2", "ch3"})
+        shown += control<QCheckBox>(box)->isChecked() ? u'1' : u'0';
+    QCOMPARE(shown, ticked);
+    QVERIFY(m_window->game().existingForm2());
+    QCOMPARE(m_window->game().existingForm2()->che(), che);
+}
+
+// A screen reader toggles a box with its action: that is the player's click, and the level
+// follows it as it follows the mouse.
+void Form1Test::checkBoxesByScreenReader()
+{
+    QFETCH(QStringList, clicks);
+    QFETCH(QString, ticked);
+    QFETCH(QString, che);
+    for (const QString &name : clicks) {
+        auto *box = control<QCheckBox>(qPrintable(name));
+        const bool was = box->isChecked();
+        QAccessibleInterface *told = QAccessible::queryAccessibleInterface(box);
+        QCOMPARE(told->role(), QAccessible::CheckBox);
+        QCOMPARE(told->state().checked, was);
+        told->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+        QTRY_COMPARE(box->isChecked(), !was);
+        QCOMPARE(told->state().checked, !was);
+    }
     QString shown;
     for (const char *box : {"ch1", "ch2", "ch3"})
         shown += control<QCheckBox>(box)->isChecked() ? u'1' : u'0';
