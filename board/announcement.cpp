@@ -8,7 +8,7 @@ namespace lork {
 
 namespace {
 
-// The standing handles by number, or, when they all agree, that they all stand or all lie.
+// Which handles stand, by number, or that they all stand or all lie; then the attempt.
 QString boardAndAttempt(const Board &board, const QString &attempt)
 {
     QStringList numbers;

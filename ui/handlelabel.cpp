@@ -87,8 +87,6 @@ void HandleLabel::paintEvent(QPaintEvent *)
     painter.drawImage(QPointF(0, 0), m_devicePicture);
 }
 
-// A click is a press and a release on the handle. The second press of a double click
-// comes here as well (QWidget forwards it), so a double click turns the handle twice.
 void HandleLabel::press()
 {
     QMetaObject::invokeMethod(this, &HandleLabel::pressNow, Qt::QueuedConnection);
@@ -96,6 +94,8 @@ void HandleLabel::press()
 
 void HandleLabel::pressNow()
 {
+    // A box's own event loop runs this as well; the mouse cannot reach the window then, and
+    // the press waits for the box to go as the player would.
     if (QWidget *box = QApplication::activeModalWidget()) {
         connect(box, &QObject::destroyed, this, &HandleLabel::press, Qt::SingleShotConnection);
         return;
@@ -103,6 +103,8 @@ void HandleLabel::pressNow()
     emit clicked();
 }
 
+// A click is a press and a release on the handle. The second press of a double click
+// comes here as well (QWidget forwards it), so a double click turns the handle twice.
 void HandleLabel::mousePressEvent(QMouseEvent *event)
 {
     m_pressed = event->button() == Qt::LeftButton;
