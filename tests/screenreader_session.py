@@ -292,7 +292,15 @@ def play(s):
     # The reverse deal: one sentence for the deal, none for its recorded turns.
     mark = len(s.events)
     s.press(s.button("Обратное"))
-    s.wait_for("the reverse deal to be said", lambda: s.said(mark))
+    s.wait_for("the reverse deal to be said", lambda: s.said(mark) or s.boxes())
+    if not s.said(mark):
+        # Its two turns were of one handle: the lock opened in the middle of the deal, whose
+        # box comes with nothing said, and the deal is said once the box has closed.
+        box = s.boxes()[0]
+        check(s.wait_for("the win box's text", lambda: s.box_text(box)) == WIN_MESSAGE,
+              "the deal opened the lock on its way, and nothing was said before its box")
+        s.close_box(box)
+        s.wait_for("the reverse deal to be said", lambda: s.said(mark))
     s.pump(0.5)
     dealt = s.said(mark)
     check(len(dealt) == 1 and dealt[0].startswith("Обратная расстановка. ")
