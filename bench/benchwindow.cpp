@@ -36,4 +36,9 @@ void BenchWindow::showMessage(const QString &)
     ++m_messages;
 }
 
+void BenchWindow::announce(const QString &text)
+{
+    m_form.announce(text);
+}
+
 } // namespace lork

@@ -1,8 +1,8 @@
 // SPDX-FileCopyrightText: The lork developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The game window as the benchmarks drive it: handle places, pictures and the counter go to
-// the real Form1. A message is only counted: in the game its box waits for the player, and
-// that wait is no part of the game's own time.
+// the real Form1, and so do the sentences for a screen reader. A message is only counted: in
+// the game its box waits for the player, and that wait is no part of the game's own time.
 #pragma once
 
 #include "lockwindow.h"
@@ -21,6 +21,7 @@ public:
     QString counterText() const override;
     void setCounterText(const QString &text) override;
     void showMessage(const QString &text) override;
+    void announce(const QString &text) override;
 
     int messages() const { return m_messages; }
 

@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "handleturn.h"
 
+#include "announcement.h"
 #include "boardfile.h"
 #include "handlepictures.h"
 
@@ -11,6 +12,21 @@
 #include <utility>
 
 namespace lork {
+
+namespace {
+
+// The handle standing at a grid place, or 0 where none does.
+int handleAt(const std::array<qint16, kHandleCount> &lefts,
+             const std::array<qint16, kHandleCount> &tops, qint16 left, qint16 top)
+{
+    for (int n = 1; n <= kHandleCount; ++n) {
+        if (lefts[n - 1] == left && tops[n - 1] == top)
+            return n;
+    }
+    return 0;
+}
+
+} // namespace
 
 qint16 toGridCoordinate(double twips)
 {
@@ -75,6 +91,8 @@ std::optional<GameError> HandleTurn::main(double x, double y)
     for (int n = 1; n <= kHandleCount; ++n)
         m_window.showState(n, board[n - 1], pictures.forState(board[n - 1]));
     m_window.setCounterText(counter);
+    // Said before the win box comes up: a reader then reads the box after it.
+    m_window.announce(turnAnnouncement(handleAt(lefts, tops, column, row), board, counter));
     if (isOpen(board))
         m_window.showMessage(kWinMessage);
     return std::nullopt;

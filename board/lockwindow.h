@@ -25,6 +25,9 @@ public:
     virtual void setCounterText(const QString &text) = 0;
     // A modal message with a single OK button; returns once the player has closed it.
     virtual void showMessage(const QString &text) = 0;
+    // Has the player's screen reader, if one listens, say a sentence after what it is
+    // saying; nothing shows on the screen.
+    virtual void announce(const QString &text) = 0;
 };
 
 } // namespace lork

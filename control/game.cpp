@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "game.h"
 
+#include "announcement.h"
 #include "boardfile.h"
 #include "handleboard.h"
 #include "handlepictures.h"
@@ -88,10 +89,41 @@ std::optional<GameError> Game::randomDeal()
     m_window.setCounterText(QStringLiteral("1"));
     for (int n = 1; n <= kHandleCount; ++n)
         m_window.showState(n, board[n - 1], pictures.forState(board[n - 1]));
+    m_window.announce(dealAnnouncement(Deal::Random, board, m_window.counterText()));
     return std::nullopt;
 }
 
 namespace {
+
+// The window as the reverse deal's recorded turns see it. They show and count as every turn
+// does, but say nothing: the deal says once what it dealt, and a recorded turn said aloud
+// would give the hint away. What they show is kept, as the board the deal leaves.
+class DealingWindow : public LockWindow
+{
+public:
+    DealingWindow(LockWindow &window, const Board &board)
+        : m_window(window)
+        , m_board(board)
+    {
+    }
+
+    const Board &board() const { return m_board; }
+
+    QPointF handlePosition(int handle) const override { return m_window.handlePosition(handle); }
+    void showState(int handle, HandleState state, const QImage &picture) override
+    {
+        m_board.at(handle - 1) = state;
+        m_window.showState(handle, state, picture);
+    }
+    QString counterText() const override { return m_window.counterText(); }
+    void setCounterText(const QString &text) override { m_window.setCounterText(text); }
+    void showMessage(const QString &text) override { m_window.showMessage(text); }
+    void announce(const QString &) override {}
+
+private:
+    LockWindow &m_window;
+    Board m_board;
+};
 
 // What a reverse deal that stopped at a failed turn leaves: the turns before it are made
 // and saved, so the lock shows what the file holds, unless the file itself is the trouble.
@@ -136,7 +168,8 @@ std::optional<GameError> Game::reverseDeal()
         record.setCif(slot, QString::number(digit == 0 ? 1 : digit));
     }
 
-    HandleTurn turn(m_window, m_paths);
+    DealingWindow dealing(m_window, uniformBoard(HandleState::Standing));
+    HandleTurn turn(dealing, m_paths);
     const int turns = slotsForLevel(record.che());
     int made = 0;
     for (int slot = 1; slot <= turns; ++slot) {
@@ -153,6 +186,7 @@ std::optional<GameError> Game::reverseDeal()
     }
 
     m_window.setCounterText(QStringLiteral("1"));
+    m_window.announce(dealAnnouncement(Deal::Reverse, dealing.board(), m_window.counterText()));
     return std::nullopt;
 }
 

@@ -34,6 +34,9 @@ public:
     // While another running copy of the game holds the folder, a turn or a deal changes
     // nothing and says so (GameError::Kind::FolderInUse).
 
+    // A turn or a deal that has gone through tells a screen reader the board it left (see
+    // announcement.h); one that failed says no more than its error.
+
     // A click on the handle at a grid place (twips): the handle turn there.
     [[nodiscard]] std::optional<GameError> turnHandle(double x, double y);
 
@@ -49,7 +52,7 @@ public:
     // of the deal. Both pictures are loaded and the open lock saved before anything on
     // screen or in the register changes, so a deal that fails there changes nothing. A turn
     // that fails ends the deal, the turns before it stay, and the error says how far the
-    // deal got.
+    // deal got. The recorded turns are not said aloud, only the board the deal leaves.
     [[nodiscard]] std::optional<GameError> reverseDeal();
 
     // "Открыть": shows the turns of the last reverse deal that open the lock again.

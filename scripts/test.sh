@@ -34,6 +34,9 @@ done
 # theme and the X server (for GTK) that the window is tried under, where this Debian has them.
 packages="util-linux locales libc-l10n desktop-file-utils appstream man-db dpkg-dev lintian file
           xvfb xauth adwaita-qt6? qt6-gtk-platformtheme?"
+# Qt's platform headers, for the window tests that listen as a screen reader does; D-Bus, the
+# accessibility bus and pyatspi, for the game played through a screen reader's own calls.
+packages="$packages qt6-base-private-dev dbus-daemon at-spi2-core python3-pyatspi"
 set -f # "name?" is no file pattern
 if $quick; then
     scripts/install-deps.sh $packages

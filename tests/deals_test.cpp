@@ -125,6 +125,8 @@ void DealsTest::randomDealFollowsTheDigits()
     QCOMPARE(form2.che(), QStringLiteral("2"));
     QCOMPARE(record(form2), QStringList({"0", "0", "0", "7", "0", "0", "0", "0", "0", "0"}));
     QVERIFY(window.messages.isEmpty());
+    QCOMPARE(window.announcements,
+             QStringList{"Случайная расстановка. Стоят: 1, 2, 5, 7, 9, 10, 13, 15. Попытка 1."});
 }
 
 void DealsTest::randomDealsAreReseededEachTime()
@@ -186,6 +188,7 @@ void DealsTest::randomDealFailureChangesNothing()
     QVERIFY(window.shown.isEmpty());
     QCOMPARE(window.counter, QStringLiteral("5"));
     QCOMPARE(folder.boardBytes(), before);
+    QVERIFY(window.announcements.isEmpty());
 }
 
 void DealsTest::reverseDealAppliesTheLevelsTurns_data()
@@ -195,14 +198,17 @@ void DealsTest::reverseDealAppliesTheLevelsTurns_data()
     QTest::addColumn<QString>("moves");
     QTest::addColumn<int>("turns");
     QTest::addColumn<QString>("dealt");
+    QTest::addColumn<QString>("said");
     // Handle 4 flips handles 1 to 7, handle 1 flips 1 to 4, 10, 13 and 16, and handle 9
     // flips 2, 5, 8 to 10, 12 and 15.
-    QTest::newRow("level 1") << "1" << "4908155555" << "4918155555" << 2 << "2122122222121121";
-    QTest::newRow("level 2: three turns of a handle act as one") << "2" << "4044955555"
-                                                               << "4144955555" << 5
-                                                               << "1211122221122122";
+    QTest::newRow("level 1") << "1" << "4908155555" << "4918155555" << 2 << "2122122222121121"
+                             << "Обратная расстановка. Стоят: 2, 5, 11, 13, 14, 16. Попытка 1.";
+    QTest::newRow("level 2: three turns of a handle act as one")
+        << "2" << "4044955555" << "4144955555" << 5 << "1211122221122122"
+        << "Обратная расстановка. Стоят: 1, 3, 4, 5, 10, 11, 14. Попытка 1.";
     QTest::newRow("level 3: 0 reads as 1") << "3" << "0000000000" << "1111111111" << 10
-                                            << "1111111111111111";
+                                            << "1111111111111111"
+                                            << "Обратная расстановка. Все стоят. Попытка 1.";
 }
 
 void DealsTest::reverseDealAppliesTheLevelsTurns()
@@ -212,6 +218,7 @@ void DealsTest::reverseDealAppliesTheLevelsTurns()
     QFETCH(QString, moves);
     QFETCH(int, turns);
     QFETCH(QString, dealt);
+    QFETCH(QString, said);
     TestFolder folder;
     folder.writeBoard(openingPattern());
     FakeLockWindow window;
@@ -238,6 +245,8 @@ void DealsTest::reverseDealAppliesTheLevelsTurns()
     QCOMPARE(digitsOf(folder.savedBoard()), dealt);
     QCOMPARE(window.counter, QStringLiteral("1"));
     QCOMPARE(form2.numerok(), QStringLiteral("6"));
+    // The recorded turns are not said, or the deal would say its own hint aloud.
+    QCOMPARE(window.announcements, QStringList{said});
 }
 
 void DealsTest::reverseDealSameHandleTwiceOpensMidDeal()
@@ -257,6 +266,9 @@ void DealsTest::reverseDealSameHandleTwiceOpensMidDeal()
     QCOMPARE(window.boardsAtMessages.first(), uniformBoard(HandleState::Standing));
     QCOMPARE(window.counter, QStringLiteral("1"));
     QCOMPARE(window.showing, uniformBoard(HandleState::Standing));
+    // The box in the middle of the deal comes with nothing said; the deal is said at its end.
+    QCOMPARE(window.announcementsAtMessages, QList<qsizetype>{0});
+    QCOMPARE(window.announcements, QStringList{"Обратная расстановка. Все стоят. Попытка 1."});
 }
 
 void DealsTest::hintOpensTheReverseDeal_data()
@@ -332,6 +344,7 @@ void DealsTest::reverseDealFailureBeforeTheTurnsChangesNothing()
     QVERIFY(window.shown.isEmpty());
     QCOMPARE(window.counter, QStringLiteral("8"));
     QCOMPARE(record(form2), QStringList(10, QStringLiteral("0")));
+    QVERIFY(window.announcements.isEmpty());
 }
 
 void DealsTest::reverseDealStopsAtAFailedTurn_data()
@@ -403,6 +416,7 @@ void DealsTest::reverseDealStopsAtAFailedTurn()
     QCOMPARE(window.counter, QString::number(failingTurn));
     QCOMPARE(window.shown.size(), 16 + 16 * (failingTurn - 1));
     QCOMPARE(folder.savedBoard(), window.showing);
+    QVERIFY(window.announcements.isEmpty());
     QCOMPARE(record(*game.existingForm2()),
              QStringList({"1", "2", "3", "4", "5", "6", "7", "8", "9", "1"}));
     QCOMPARE(QDir(folder.path() + "/pict").entryList({"code.dat.saving-*"}, QDir::Files),

@@ -5,6 +5,7 @@
 #include "handlelabel.h"
 #include "handleturn.h"
 #include "solutionhint.h"
+#include "support/accessibilityrecorder.h"
 #include "support/boxcloser.h"
 #include "support/mount.h"
 #include "support/scriptedrandom.h"
@@ -22,6 +23,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include <chrono>
 
@@ -54,6 +56,8 @@ private slots:
     void boardFileChangedBetweenTurnsIsShownWhole();
     void checkBoxes_data();
     void checkBoxes();
+    void checkBoxesByScreenReader_data() { checkBoxes_data(); }
+    void checkBoxesByScreenReader();
     void randomDeal();
     void reverseDealThenHintOpensTheLock();
     void malformedBoardFileIsReported();
@@ -64,6 +68,11 @@ private slots:
     void handlesTellScreenReadersTheirState();
     void screenReaderReadsTheCounterOnce();
     void messageBoxesUseTheWindowsFont();
+    void screenReaderPressTurnsTheHandleOnce_data();
+    void screenReaderPressTurnsTheHandleOnce();
+    void screenReaderPressWaitsForAnOpenBox();
+    void screenReaderHearsEachMove_data();
+    void screenReaderHearsEachMove();
 
 private:
     HandleLabel *handle(int n) const
@@ -73,6 +82,14 @@ private:
     template<typename T>
     T *control(const char *name) const { return m_window->findChild<T *>(QLatin1String(name)); }
     void click(QWidget *widget) { QTest::mouseClick(widget, Qt::LeftButton); }
+    // What a screen reader does with a handle: its press action, and nothing else.
+    void press(int n)
+    {
+        QAccessibleActionInterface *action =
+            QAccessible::queryAccessibleInterface(handle(n))->actionInterface();
+        QVERIFY(action);
+        action->doAction(QAccessibleActionInterface::pressAction());
+    }
     // The state each handle shows, read from its picture.
     QString shownBoard() const;
 
@@ -241,6 +258,31 @@ void Form1Test::checkBoxes()
     QFETCH(QString, che);
     for (const QString &box : clicks)
         click(control<QCheckBox>(qPrintable(box)));
+    QString shown;
+    for (const char *box : {"ch1", "ch2", "ch3"})
+        shown += control<QCheckBox>(box)->isChecked() ? u'1' : u'0';
+    QCOMPARE(shown, ticked);
+    QVERIFY(m_window->game().existingForm2());
+    QCOMPARE(m_window->game().existingForm2()->che(), che);
+}
+
+// A screen reader toggles a box with its action: that is the player's click, and the level
+// follows it as it follows the mouse.
+void Form1Test::checkBoxesByScreenReader()
+{
+    QFETCH(QStringList, clicks);
+    QFETCH(QString, ticked);
+    QFETCH(QString, che);
+    for (const QString &name : clicks) {
+        auto *box = control<QCheckBox>(qPrintable(name));
+        const bool was = box->isChecked();
+        QAccessibleInterface *told = QAccessible::queryAccessibleInterface(box);
+        QCOMPARE(told->role(), QAccessible::CheckBox);
+        QCOMPARE(told->state().checked, was);
+        told->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+        QTRY_COMPARE(box->isChecked(), !was);
+        QCOMPARE(told->state().checked, !was);
+    }
     QString shown;
     for (const char *box : {"ch1", "ch2", "ch3"})
         shown += control<QCheckBox>(box)->isChecked() ? u'1' : u'0';
@@ -478,6 +520,173 @@ void Form1Test::messageBoxesUseTheWindowsFont()
         QCOMPARE(QFontInfo(box.textFont).family(), QFontInfo(m_window->font()).family());
         QCOMPARE(QFontInfo(box.textFont).pixelSize(), 11);
     }
+}
+
+void Form1Test::screenReaderPressTurnsTheHandleOnce_data()
+{
+    QTest::addColumn<int>("handle");
+    for (int h = 1; h <= kHandleCount; ++h)
+        QTest::addRow("a%d", h) << h;
+}
+
+void Form1Test::screenReaderPressTurnsTheHandleOnce()
+{
+    QFETCH(int, handle);
+    AccessibilityRecorder recorder;
+    BoxCloser boxes;
+    QAccessibleInterface *told = QAccessible::queryAccessibleInterface(this->handle(handle));
+    QCOMPARE(told->role(), QAccessible::Button);
+    QCOMPARE(told->actionInterface()->actionNames(),
+             QStringList{QAccessibleActionInterface::pressAction()});
+    QVERIFY(told->actionInterface()
+                ->keyBindingsForAction(QAccessibleActionInterface::pressAction())
+                .isEmpty());
+    QVERIFY(!told->state().focusable);
+
+    press(handle);
+    // The turn waits until the screen reader's call has returned.
+    QCOMPARE(m_window->counterText(), QStringLiteral("0"));
+    QVERIFY(!QFile::exists(m_folder->boardPath()));
+    QTRY_COMPARE(m_window->counterText(), QStringLiteral("1"));
+    QTest::qWait(20); // and it does not come twice
+    QCOMPARE(m_window->counterText(), QStringLiteral("1"));
+
+    const Board expected = turnedAt(openingPattern(), handle);
+    QCOMPARE(shownBoard(), digitsOf(expected));
+    QCOMPARE(m_folder->savedBoard(), expected);
+    QVERIFY(boxes.seen.isEmpty());
+    // Each handle that changed changes its name once, though the turned one is drawn twice.
+    if (AccessibilityRecorder::kCanListen) {
+        QVERIFY(recorder.listening());
+        const QSet<int> cross = crossOf(handle);
+        for (int n = 1; n <= kHandleCount; ++n) {
+            QCOMPARE(recorder.count(this->handle(n), QAccessible::NameChanged),
+                     int(cross.contains(n)));
+        }
+    }
+    // No focus moved, and a handle has none to take.
+    QCOMPARE(QApplication::focusWidget(), control<QPushButton>("Command1"));
+    QCOMPARE(this->handle(handle)->focusPolicy(), Qt::NoFocus);
+    told->actionInterface()->doAction(QAccessibleActionInterface::setFocusAction());
+    QCOMPARE(QApplication::focusWidget(), control<QPushButton>("Command1"));
+}
+
+// While a box is open the window takes no click, and a press waits until the box has closed.
+void Form1Test::screenReaderPressWaitsForAnOpenBox()
+{
+    bool boxSeen = false;
+    QString counterWhileOpen;
+    bool fileWhileOpen = true;
+    QTimer::singleShot(0, this, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        boxSeen = true;
+        press(8);
+        QTest::qWait(50);
+        counterWhileOpen = m_window->counterText();
+        fileWhileOpen = QFile::exists(m_folder->boardPath());
+        box->button(QMessageBox::Ok)->click();
+    });
+    const Watchdog watchdog(std::chrono::seconds(30), "the hint box");
+    click(control<QPushButton>("Command3"));
+    QVERIFY(boxSeen);
+    QCOMPARE(counterWhileOpen, QStringLiteral("0"));
+    QVERIFY(!fileWhileOpen);
+    QTRY_COMPARE(m_window->counterText(), QStringLiteral("1"));
+    QTest::qWait(20);
+    QCOMPARE(m_window->counterText(), QStringLiteral("1"));
+    QCOMPARE(shownBoard(), QStringLiteral("2221121221112221"));
+}
+
+void Form1Test::screenReaderHearsEachMove_data()
+{
+    // Steps: "press aN", "click NAME", "deal DIGITS" (the digits drawn next), "spoil the
+    // board", "remove FILE". Heard: what is announced and, as "[box]", each box that comes up.
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QStringList>("heard");
+    QTest::newRow("a turn") << QStringList{"press a8"}
+                            << QStringList{"Ручка 8 повёрнута. Стоят: 4, 5, 7, 10, 11, 12, 16. "
+                                           "Попытка 1."};
+    // Handle 8 turns 3, 5, 8, 9, 10, 11 and 14: dealt lying, they all stand after it.
+    QTest::newRow("a win") << QStringList{"deal 0090900999900900", "click Command1", "press a8"}
+                           << QStringList{"Случайная расстановка. Стоят: 1, 2, 4, 6, 7, 12, 13, "
+                                          "15, 16. Попытка 1.",
+                                          "Ручка 8 повёрнута. Все стоят. Попытка 2.", "[box]"};
+    QTest::newRow("a random deal")
+        << QStringList{"deal 9911991119919191", "click Command1"}
+        << QStringList{"Случайная расстановка. Стоят: 3, 4, 7, 8, 9, 12, 14, 16. Попытка 1."};
+    QTest::newRow("a reverse deal")
+        << QStringList{"click ch1", "deal 4908155555", "click Command2"}
+        << QStringList{"Обратная расстановка. Стоят: 2, 5, 11, 13, 14, 16. Попытка 1."};
+    QTest::newRow("a failed turn")
+        << QStringList{"press a8", "spoil the board", "press a9"}
+        << QStringList{"Ручка 8 повёрнута. Стоят: 4, 5, 7, 10, 11, 12, 16. Попытка 1.", "[box]"};
+    QTest::newRow("a failed deal") << QStringList{"remove kol2.bmp", "click Command1"}
+                                   << QStringList{"[box]"};
+    QTest::newRow("a failed reverse deal") << QStringList{"remove kol1.bmp", "click Command2"}
+                                           << QStringList{"[box]"};
+}
+
+void Form1Test::screenReaderHearsEachMove()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(QStringList, heard);
+    if (!AccessibilityRecorder::kCanListen)
+        QSKIP(AccessibilityRecorder::kWhyNot);
+    AccessibilityRecorder recorder;
+    QVERIFY(recorder.listening());
+    BoxCloser boxes;
+    for (const QString &step : steps) {
+        const QString what = step.section(u' ', 1);
+        const QString before = shownBoard();
+        const qsizetype eventsBefore = recorder.events.size();
+        if (step.startsWith("press ")) {
+            const qsizetype boxesBefore = boxes.seen.size();
+            press(what.mid(1).toInt());
+            // The turn, and any box it opens, come after the press has returned.
+            QCOMPARE(boxes.seen.size(), boxesBefore);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+        } else if (step.startsWith("click ")) {
+            click(control<QWidget>(qPrintable(what)));
+        } else if (step.startsWith("deal ")) {
+            for (const QChar digit : what)
+                m_random.values << digit.digitValue() / 10.0 + 0.05;
+        } else if (step == "spoil the board") {
+            m_folder->writeBoardBytes("1\r\n2\r\nx\r\n");
+        } else if (step.startsWith("remove ")) {
+            QVERIFY(QFile::remove(m_folder->path() + "/pict/" + what));
+        }
+        // Each handle that changed in this step changed its name once, and no other did.
+        // The reverse deal is several turns in one step.
+        if (step == "click Command2")
+            continue;
+        const QString after = shownBoard();
+        for (int n = 1; n <= kHandleCount; ++n) {
+            int changes = 0;
+            for (qsizetype k = eventsBefore; k < recorder.events.size(); ++k) {
+                const AccessibilityRecorder::Event &event = recorder.events[k];
+                changes += event.object == handle(n) && event.type == QAccessible::NameChanged;
+            }
+            QCOMPARE(changes, int(before[n - 1] != after[n - 1]));
+        }
+    }
+
+    QStringList got;
+    for (const AccessibilityRecorder::Event &event : recorder.events) {
+        if (AccessibilityRecorder::isAnnouncement(event)) {
+            QVERIFY(event.polite);
+            QCOMPARE(event.object.data(), static_cast<QObject *>(m_window.get()));
+            got << event.announced;
+        } else if (event.type == QAccessible::Alert && event.className == "QMessageBox") {
+            got << QStringLiteral("[box]");
+        }
+    }
+    // Before Qt 6.8 nothing is announced, and the boxes are all there is to hear.
+    if (!AccessibilityRecorder::kAnnouncements)
+        heard = heard.filter(QStringLiteral("[box]"));
+    QCOMPARE(got, heard);
+    QCOMPARE(boxes.seen.size(), heard.count(QStringLiteral("[box]")));
 }
 
 QTEST_MAIN(Form1Test)

@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The handle turn: which handles flip, what is drawn, counted and saved, and that a
 // failed turn changes nothing.
+#include "announcement.h"
 #include "handleturn.h"
 #include "support/fakelockwindow.h"
 #include "support/otheruser.h"
@@ -53,6 +54,8 @@ private slots:
     void sevenTurnsFlipOneHandle();
     void failedTurnChangesNothing_data();
     void failedTurnChangesNothing();
+    void whatAScreenReaderIsTold_data();
+    void whatAScreenReaderIsTold();
 };
 
 void HandleTurnTest::gridLinesAndOpeningPattern()
@@ -96,6 +99,7 @@ void HandleTurnTest::everyHandle()
     }
     QCOMPARE(window.counter, QStringLiteral("1"));
     QCOMPARE(folder.savedBoard(), window.showing);
+    QCOMPARE(window.announcements, QStringList{turnAnnouncement(handle, window.showing, "1")});
 
     // The second turn reads the file back and undoes the first.
     QVERIFY(!turn.main(placeOf(handle).x(), placeOf(handle).y()));
@@ -103,6 +107,8 @@ void HandleTurnTest::everyHandle()
     QCOMPARE(folder.savedBoard(), start);
     QCOMPARE(window.counter, QStringLiteral("2"));
     QVERIFY(window.messages.isEmpty());
+    QCOMPARE(window.announcements.size(), 2);
+    QCOMPARE(window.announcements.last(), turnAnnouncement(handle, start, "2"));
 }
 
 void HandleTurnTest::handle8FromTheOpeningPattern()
@@ -114,6 +120,8 @@ void HandleTurnTest::handle8FromTheOpeningPattern()
     QCOMPARE(window.counter, QStringLiteral("1"));
     QCOMPARE(folder.boardBytes(), BoardFile::encode(boardOf("2221121221112221")));
     QVERIFY(window.messages.isEmpty());
+    QCOMPARE(window.announcements,
+             QStringList{"Ручка 8 повёрнута. Стоят: 4, 5, 7, 10, 11, 12, 16. Попытка 1."});
 }
 
 void HandleTurnTest::openingPatternOnlyWhileCounterReadsZero_data()
@@ -157,6 +165,7 @@ void HandleTurnTest::placeMatchingNoHandle()
     QCOMPARE(folder.boardBytes(), BoardFile::encode(uniformBoard(HandleState::Lying)));
     // The board it read is open, and the win test runs all the same.
     QCOMPARE(window.messages, QStringList{kWinMessage});
+    QCOMPARE(window.announcements, QStringList{"Все лежат. Попытка 5."});
 }
 
 void HandleTurnTest::placesRoundToWholeTwips()
@@ -174,11 +183,18 @@ void HandleTurnTest::winTest_data()
     QTest::addColumn<QString>("before");
     QTest::addColumn<QString>("after");
     QTest::addColumn<bool>("open");
+    QTest::addColumn<QString>("said");
     // Handle 4 is turned: it flips handles 1 to 7.
-    QTest::newRow("all 1") << "2222222111111111" << "1111111111111111" << true;
-    QTest::newRow("all 2") << "1111111222222222" << "2222222222222222" << true;
-    QTest::newRow("fifteen and one") << "2222222111111112" << "1111111111111112" << false;
-    QTest::newRow("one and fifteen") << "2222222211111111" << "1111111211111111" << false;
+    QTest::newRow("all 1") << "2222222111111111" << "1111111111111111" << true
+                           << "Ручка 4 повёрнута. Все стоят. Попытка 4.";
+    QTest::newRow("all 2") << "1111111222222222" << "2222222222222222" << true
+                           << "Ручка 4 повёрнута. Все лежат. Попытка 4.";
+    QTest::newRow("fifteen and one")
+        << "2222222111111112" << "1111111111111112" << false
+        << "Ручка 4 повёрнута. Стоят: 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15. Попытка 4.";
+    QTest::newRow("one and fifteen") << "2222222211111111" << "1111111211111111" << false
+                                     << "Ручка 4 повёрнута. Стоят: 1, 2, 3, 4, 5, 6, 7, 9, 10, "
+                                        "11, 12, 13, 14, 15, 16. Попытка 4.";
 }
 
 void HandleTurnTest::winTest()
@@ -186,6 +202,7 @@ void HandleTurnTest::winTest()
     QFETCH(QString, before);
     QFETCH(QString, after);
     QFETCH(bool, open);
+    QFETCH(QString, said);
     TestFolder folder;
     folder.writeBoard(boardOf(qPrintable(before)));
     FakeLockWindow window;
@@ -194,9 +211,12 @@ void HandleTurnTest::winTest()
     QVERIFY(!HandleTurn(window, folder.paths()).main(600, 720));
     QCOMPARE(digitsOf(folder.savedBoard()), after);
     QCOMPARE(window.messages, open ? QStringList{kWinMessage} : QStringList{});
+    QCOMPARE(window.announcements, QStringList{said});
     if (open) {
-        // The box comes up with the counter and the file already showing this turn.
+        // The box comes up with the counter and the file already showing this turn, and
+        // after the turn is said: a screen reader reads the box once it has said the turn.
         QCOMPARE(window.countersAtMessages, QStringList{"4"});
+        QCOMPARE(window.announcementsAtMessages, QList<qsizetype>{1});
     }
 }
 
@@ -287,12 +307,53 @@ void HandleTurnTest::failedTurnChangesNothing()
     QVERIFY(window.shown.isEmpty());
     QCOMPARE(window.counter, counter);
     QVERIFY(window.messages.isEmpty());
+    QVERIFY(window.announcements.isEmpty());
     QCOMPARE(folder.boardBytes(), before);
     QCOMPARE(QDir(root + "pict").entryList(QDir::Files).filter("code.dat.").size(), 0);
     if (spoil == "read-only") {
         QCOMPARE(error->reason, describeSystemError(EACCES));
         QCOMPARE(QFile::permissions(folder.boardPath()) & 0x0777, QFile::Permissions(0x0444));
     }
+}
+
+void HandleTurnTest::whatAScreenReaderIsTold_data()
+{
+    QTest::addColumn<QString>("move"); // a handle's number, "random" or "reverse"
+    QTest::addColumn<QString>("board");
+    QTest::addColumn<QString>("attempt");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("a turn") << "8" << "2221121221112221" << "1"
+                            << "Ручка 8 повёрнута. Стоят: 4, 5, 7, 10, 11, 12, 16. Попытка 1.";
+    QTest::newRow("one handle stands") << "16" << "2222222222122222" << "123"
+                                       << "Ручка 16 повёрнута. Стоит: 11. Попытка 123.";
+    QTest::newRow("all stand") << "1" << "1111111111111111" << "9"
+                               << "Ручка 1 повёрнута. Все стоят. Попытка 9.";
+    QTest::newRow("all lie") << "7" << "2222222222222222" << "10"
+                             << "Ручка 7 повёрнута. Все лежат. Попытка 10.";
+    QTest::newRow("no handle at the place") << "0" << "1211111111111111" << "2"
+                                            << "Стоят: 1, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, "
+                                               "14, 15, 16. Попытка 2.";
+    QTest::newRow("random deal") << "random" << "2121212121212121" << "1"
+                                 << "Случайная расстановка. Стоят: 2, 4, 6, 8, 10, 12, 14, 16. "
+                                    "Попытка 1.";
+    QTest::newRow("reverse deal") << "reverse" << "1221111111111111" << "1"
+                                  << "Обратная расстановка. Стоят: 1, 4, 5, 6, 7, 8, 9, 10, 11, "
+                                     "12, 13, 14, 15, 16. Попытка 1.";
+    QTest::newRow("reverse deal left open") << "reverse" << "1111111111111111" << "1"
+                                            << "Обратная расстановка. Все стоят. Попытка 1.";
+}
+
+void HandleTurnTest::whatAScreenReaderIsTold()
+{
+    QFETCH(QString, move);
+    QFETCH(QString, board);
+    QFETCH(QString, attempt);
+    QFETCH(QString, said);
+    const Board lock = boardOf(qPrintable(board));
+    const QString told = move == "random"  ? dealAnnouncement(Deal::Random, lock, attempt)
+        : move == "reverse"                ? dealAnnouncement(Deal::Reverse, lock, attempt)
+                                           : turnAnnouncement(move.toInt(), lock, attempt);
+    QCOMPARE(told, said);
 }
 
 QTEST_GUILESS_MAIN(HandleTurnTest)

@@ -224,7 +224,11 @@ void Form1::showState(int handle, HandleState state, const QImage &picture)
 {
     HandleLabel *label = m_handles.at(handle - 1);
     label->setPicture(picture);
-    label->setAccessibleName(handleName(handle, state));
+    // A handle drawn again in the state it shows already is no news to a screen reader: it
+    // hears of each handle that changed once, however often the handle is drawn.
+    const QString name = handleName(handle, state);
+    if (label->accessibleName() != name)
+        label->setAccessibleName(name);
 }
 
 QString Form1::counterText() const
@@ -243,6 +247,11 @@ void Form1::setCounterText(const QString &text)
 void Form1::showMessage(const QString &text)
 {
     showBox(QMessageBox::NoIcon, text);
+}
+
+void Form1::announce(const QString &text)
+{
+    lork::announce(this, text);
 }
 
 void Form1::clearBox(int box)

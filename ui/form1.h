@@ -47,6 +47,7 @@ public:
     QString counterText() const override;
     void setCounterText(const QString &text) override;
     void showMessage(const QString &text) override;
+    void announce(const QString &text) override;
     void clearBox(int box) override;
 
 private:

@@ -4,6 +4,8 @@
 
 #include "pixelart.h"
 
+#include <QAccessibleWidget>
+#include <QApplication>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -11,9 +13,45 @@
 
 namespace lork {
 
+namespace {
+
+// What a screen reader finds on a handle: a button with its name ("Ручка 8: стоит") and
+// one action, the press. Nothing else: no focus to set, no key.
+class HandleAccessible : public QAccessibleWidget
+{
+public:
+    explicit HandleAccessible(HandleLabel *handle)
+        : QAccessibleWidget(handle, QAccessible::Button)
+    {
+    }
+
+    QStringList actionNames() const override { return {pressAction()}; }
+    void doAction(const QString &action) override
+    {
+        if (action == pressAction())
+            static_cast<HandleLabel *>(widget())->press();
+    }
+    QStringList keyBindingsForAction(const QString &) const override { return {}; }
+};
+
+QAccessibleInterface *handleAccessible(const QString &, QObject *object)
+{
+    if (auto *handle = qobject_cast<HandleLabel *>(object))
+        return new HandleAccessible(handle);
+    return nullptr;
+}
+
+} // namespace
+
 HandleLabel::HandleLabel(QWidget *parent)
     : QLabel(parent)
 {
+    // Before the first handle is made, so that no handle is ever told as a plain label.
+    static const bool installed = [] {
+        QAccessible::installFactory(handleAccessible);
+        return true;
+    }();
+    (void)installed;
     setFocusPolicy(Qt::NoFocus);
     setAlignment(Qt::AlignLeft | Qt::AlignTop);
     setScaledContents(false);
@@ -47,6 +85,22 @@ void HandleLabel::paintEvent(QPaintEvent *)
         m_devicePicture.setDevicePixelRatio(ratio);
     }
     painter.drawImage(QPointF(0, 0), m_devicePicture);
+}
+
+void HandleLabel::press()
+{
+    QMetaObject::invokeMethod(this, &HandleLabel::pressNow, Qt::QueuedConnection);
+}
+
+void HandleLabel::pressNow()
+{
+    // A box's own event loop runs this as well; the mouse cannot reach the window then, and
+    // the press waits for the box to go as the player would.
+    if (QWidget *box = QApplication::activeModalWidget()) {
+        connect(box, &QObject::destroyed, this, &HandleLabel::press, Qt::SingleShotConnection);
+        return;
+    }
+    emit clicked();
 }
 
 // A click is a press and a release on the handle. The second press of a double click

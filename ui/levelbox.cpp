@@ -2,15 +2,67 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "levelbox.h"
 
+#include <QAccessibleWidget>
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOptionButton>
 
 namespace lork {
 
+namespace {
+
+// What a screen reader finds on a level box: a check box whose toggle is a click, as the
+// player's own is. Qt's own toggle sets the tick alone, without a click, so the level would
+// not follow it and two boxes could stand ticked.
+class LevelBoxAccessible : public QAccessibleWidget
+{
+public:
+    explicit LevelBoxAccessible(LevelBox *box)
+        : QAccessibleWidget(box, QAccessible::CheckBox)
+    {
+    }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.checkable = true;
+        state.checked = box()->isChecked();
+        state.pressed = box()->isDown();
+        return state;
+    }
+    QStringList actionNames() const override
+    {
+        return QStringList{toggleAction()} + QAccessibleWidget::actionNames();
+    }
+    void doAction(const QString &action) override
+    {
+        if (action != toggleAction())
+            QAccessibleWidget::doAction(action);
+        else if (box()->isEnabled())
+            box()->animateClick(); // a click once the reader's call has returned
+    }
+
+private:
+    LevelBox *box() const { return static_cast<LevelBox *>(widget()); }
+};
+
+QAccessibleInterface *levelBoxAccessible(const QString &, QObject *object)
+{
+    if (auto *box = qobject_cast<LevelBox *>(object))
+        return new LevelBoxAccessible(box);
+    return nullptr;
+}
+
+} // namespace
+
 LevelBox::LevelBox(QWidget *parent)
     : QCheckBox(parent)
 {
+    static const bool installed = [] {
+        QAccessible::installFactory(levelBoxAccessible);
+        return true;
+    }();
+    (void)installed;
 }
 
 void LevelBox::paintEvent(QPaintEvent *event)

@@ -1,6 +1,7 @@
 // SPDX-FileCopyrightText: The lork developers
 // SPDX-License-Identifier: GPL-3.0-or-later
-// A difficulty check box: only its tick square shows, in a place of 17 x 17 pixels.
+// A difficulty check box: only its tick square shows, in a place of 17 x 17 pixels. A screen
+// reader's toggle is a click on it, as the mouse's is.
 #pragma once
 
 #include <QCheckBox>

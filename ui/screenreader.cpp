@@ -2,9 +2,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "screenreader.h"
 
+#include <QAccessible>
 #include <QAccessibleWidget>
 #include <QLabel>
+#include <QString>
 #include <QVariant>
+#include <QtGlobal>
 
 namespace lork {
 
@@ -52,6 +55,19 @@ void hideFromScreenReaders(QWidget *caption)
         QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(told));
     if (auto *label = qobject_cast<QLabel *>(caption); label && label->accessibleName().isEmpty())
         label->setAccessibleName(label->text());
+}
+
+// The one place that knows which Qt can announce.
+void announce(QWidget *source, const QString &text)
+{
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+    QAccessibleAnnouncementEvent event(source, text);
+    event.setPoliteness(QAccessible::AnnouncementPoliteness::Polite);
+    QAccessible::updateAccessibility(&event);
+#else
+    Q_UNUSED(source);
+    Q_UNUSED(text);
+#endif
 }
 
 } // namespace lork

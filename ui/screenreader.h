@@ -3,6 +3,7 @@
 // What a screen reader is told about the window's controls.
 #pragma once
 
+class QString;
 class QWidget;
 
 namespace lork {
@@ -12,5 +13,10 @@ namespace lork {
 // the level beside it, so those captions would be read twice. The caption keeps its name
 // for tools that list every control.
 void hideFromScreenReaders(QWidget *caption);
+
+// Has a screen reader say a sentence about `source`, politely: after what it is saying now,
+// without cutting it off. Qt has announcements from 6.8 on; built with an older Qt, the
+// game says nothing this way, and the reader still hears every handle's new name.
+void announce(QWidget *source, const QString &text);
 
 } // namespace lork

@@ -24,6 +24,8 @@ struct FakeLockWindow : lork::LockWindow {
     QStringList messages;
     QStringList countersAtMessages;
     QList<lork::Board> boardsAtMessages;
+    QStringList announcements; // what a screen reader was given to say, in order
+    QList<qsizetype> announcementsAtMessages; // how many had been said when each message came
     // Runs each time the logic sets the counter, with the new text: a test can change the
     // game's files there, in the middle of a deal.
     std::function<void(const QString &)> onCounterSet;
@@ -50,7 +52,9 @@ struct FakeLockWindow : lork::LockWindow {
         messages << text;
         countersAtMessages << counter;
         boardsAtMessages << showing;
+        announcementsAtMessages << announcements.size();
     }
+    void announce(const QString &text) override { announcements << text; }
 
     QList<int> shownHandles() const
     {
