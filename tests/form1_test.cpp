@@ -70,6 +70,7 @@ private slots:
     void messageBoxesUseTheWindowsFont();
     void screenReaderPressTurnsTheHandleOnce_data();
     void screenReaderPressTurnsTheHandleOnce();
+    void screenReaderPressWaitsForAnOpenBox_data();
     void screenReaderPressWaitsForAnOpenBox();
     void screenReaderHearsEachMove_data();
     void screenReaderHearsEachMove();
@@ -571,32 +572,86 @@ void Form1Test::screenReaderPressTurnsTheHandleOnce()
     QCOMPARE(QApplication::focusWidget(), control<QPushButton>("Command1"));
 }
 
-// While a box is open the window takes no click, and a press waits until the box has closed.
+// While a box is open the window takes no click, and a screen reader's press on a handle,
+// a button or a level box waits until the box has closed: nothing starts inside the box.
+void Form1Test::screenReaderPressWaitsForAnOpenBox_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QString>("counterAfter");
+    QTest::addColumn<QString>("ticksAfter");
+    QTest::addColumn<QString>("boardAfter"); // as shown, or empty when no file is written
+    QTest::newRow("handle a8") << "a8" << "1" << "001" << "2221121221112221";
+    QTest::newRow("Обновить") << "Command1" << "1" << "001" << "2222222222222222";
+    QTest::newRow("Обратное") << "Command2" << "1" << "100" << "1111111122122122";
+    QTest::newRow("Легко!") << "ch1" << "0" << "100" << "";
+}
+
 void Form1Test::screenReaderPressWaitsForAnOpenBox()
 {
+    QFETCH(QString, control);
+    QFETCH(QString, counterAfter);
+    QFETCH(QString, ticksAfter);
+    QFETCH(QString, boardAfter);
+    // Dealt all lying; the reverse deal, at level 1, turns handles 1 and 2.
+    m_random.values = QList<double>(16, 0.9);
+    if (control == QLatin1String("Command2")) {
+        click(this->control<QCheckBox>("ch1"));
+        m_random.values = {0.15, 0.25, 0.55, 0.55, 0.55, 0.55, 0.55, 0.55, 0.55, 0.55};
+    }
+    const auto ticks = [this] {
+        QString shown;
+        for (const char *box : {"ch1", "ch2", "ch3"})
+            shown += this->control<QCheckBox>(box)->isChecked() ? u'1' : u'0';
+        return shown;
+    };
+    QWidget *pressed = m_window->findChild<QWidget *>(control);
+    QVERIFY(pressed);
+    QAccessibleActionInterface *actions =
+        QAccessible::queryAccessibleInterface(pressed)->actionInterface();
+    QVERIFY(actions);
+    const QString action = actions->actionNames().contains(QAccessibleActionInterface::pressAction())
+        ? QAccessibleActionInterface::pressAction()
+        : QAccessibleActionInterface::toggleAction();
+
     bool boxSeen = false;
     QString counterWhileOpen;
     bool fileWhileOpen = true;
+    int boxesWhileOpen = 0;
+    QString levelBefore;
+    QString levelWhileOpen;
     QTimer::singleShot(0, this, [&] {
         auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
         if (!box)
             return;
         boxSeen = true;
-        press(8);
-        QTest::qWait(50);
+        levelBefore = m_window->game().existingForm2()->che();
+        actions->doAction(action);
+        // Longer than a button's animated click takes.
+        QTest::qWait(300);
         counterWhileOpen = m_window->counterText();
         fileWhileOpen = QFile::exists(m_folder->boardPath());
+        boxesWhileOpen = int(m_window->findChildren<QMessageBox *>().size());
+        levelWhileOpen = m_window->game().existingForm2()->che();
         box->button(QMessageBox::Ok)->click();
     });
     const Watchdog watchdog(std::chrono::seconds(30), "the hint box");
-    click(control<QPushButton>("Command3"));
+    click(this->control<QPushButton>("Command3"));
     QVERIFY(boxSeen);
     QCOMPARE(counterWhileOpen, QStringLiteral("0"));
     QVERIFY(!fileWhileOpen);
-    QTRY_COMPARE(m_window->counterText(), QStringLiteral("1"));
-    QTest::qWait(20);
-    QCOMPARE(m_window->counterText(), QStringLiteral("1"));
-    QCOMPARE(shownBoard(), QStringLiteral("2221121221112221"));
+    QCOMPARE(boxesWhileOpen, 1);
+    QCOMPARE(levelWhileOpen, levelBefore);
+    QTRY_COMPARE(ticks(), ticksAfter);
+    QTRY_COMPARE(m_window->counterText(), counterAfter);
+    QTest::qWait(50); // and it does not come twice
+    QCOMPARE(m_window->counterText(), counterAfter);
+    QCOMPARE(ticks(), ticksAfter);
+    if (boardAfter.isEmpty()) {
+        QVERIFY(!QFile::exists(m_folder->boardPath()));
+    } else {
+        QCOMPARE(shownBoard(), boardAfter);
+        QCOMPARE(digitsOf(m_folder->savedBoard()), boardAfter);
+    }
 }
 
 void Form1Test::screenReaderHearsEachMove_data()

@@ -9,6 +9,7 @@
 #include "lockframe.h"
 #include "screenreader.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -186,14 +187,37 @@ void Form1::connectEvents()
             report(m_game.turnHandle(handle->x() * kTwipsPerPixel, handle->y() * kTwipsPerPixel));
         });
     }
-    connect(Command1, &QPushButton::clicked, this, [this] { report(m_game.randomDeal()); });
-    connect(Command2, &QPushButton::clicked, this, [this] { report(m_game.reverseDeal()); });
-    connect(Command3, &QPushButton::clicked, this, [this] { m_game.showHint(); });
+    connect(Command1, &QPushButton::clicked, this,
+            [this] { whenNoBoxIsOpen([this] { report(m_game.randomDeal()); }); });
+    connect(Command2, &QPushButton::clicked, this,
+            [this] { whenNoBoxIsOpen([this] { report(m_game.reverseDeal()); }); });
+    connect(Command3, &QPushButton::clicked, this,
+            [this] { whenNoBoxIsOpen([this] { m_game.showHint(); }); });
     for (int k = 0; k < 3; ++k) {
         // clicked comes only from the player, never from clearBox().
         connect(m_boxes[k], &QCheckBox::clicked, this,
-                [this, k] { m_game.chooseDifficulty(k + 1); });
+                [this, k] { whenNoBoxIsOpen([this, k] { m_game.chooseDifficulty(k + 1); }); });
     }
+}
+
+// While a box is open the mouse and the keys cannot reach the window, but a screen reader's
+// press still can: Qt's buttons answer it in the box's own event loop. Such a click waits
+// until the box has gone and the game is back in the window's loop, as a handle's press
+// does, so that no deal ever starts in the middle of another one's win box.
+void Form1::whenNoBoxIsOpen(std::function<void()> action)
+{
+    QWidget *box = QApplication::activeModalWidget();
+    if (!box) {
+        action();
+        return;
+    }
+    connect(
+        box, &QObject::destroyed, this,
+        [this, action = std::move(action)] {
+            QMetaObject::invokeMethod(
+                this, [this, action] { whenNoBoxIsOpen(action); }, Qt::QueuedConnection);
+        },
+        Qt::SingleShotConnection);
 }
 
 void Form1::report(const std::optional<GameError> &error)

@@ -15,6 +15,7 @@
 #include <QWidget>
 
 #include <array>
+#include <functional>
 #include <optional>
 
 class QCheckBox;
@@ -55,6 +56,7 @@ private:
     void sizeCaptions();
     void buildHandles();
     void connectEvents();
+    void whenNoBoxIsOpen(std::function<void()> action);
     void report(const std::optional<GameError> &error);
     void showBox(QMessageBox::Icon icon, const QString &text);
 
