@@ -3,19 +3,12 @@
 #include "boardfile.h"
 
 #include "russianplural.h"
+#include "systemfile.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QRandomGenerator>
-#include <QRegularExpression>
 
-#include <cerrno>
+#include <algorithm>
 #include <utility>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace lork {
 
@@ -36,84 +29,43 @@ QString quoted(const QByteArray &line)
     return QStringLiteral("«%1»").arg(text);
 }
 
-constexpr mode_t kNewFileMode = 0644;
-
 constexpr QLatin1String kSuffixCharacters(
     "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789");
 
-// Opens a new file of the save's own pattern beside path; -1 with errno set on failure.
-int createSavingFile(const QString &path, QString &created)
+// Makes a new file of the save's own pattern beside target, with target's permissions.
+std::optional<SystemError> createSavingFile(const QString &target, SystemFile &file, QString &created)
 {
+    std::optional<SystemError> error;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        QString name = path + QLatin1String(BoardFile::kSavingInfix);
+        QString name = target + QLatin1String(BoardFile::kSavingInfix);
         for (int k = 0; k < BoardFile::kSavingSuffixLength; ++k)
             name += kSuffixCharacters[QRandomGenerator::global()->bounded(kSuffixCharacters.size())];
-        const int handle = ::open(QFile::encodeName(name).constData(),
-                                  O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (handle >= 0 || errno != EEXIST) {
+        error = SystemFile::createNew(name, target, file);
+        if (!error) {
             created = name;
-            return handle;
+            return std::nullopt;
         }
+        if (error->failure != SystemFailure::AlreadyExists)
+            return error;
     }
-    return -1;
+    return error;
 }
 
-// Removes what killed saves left beside the board file: regular files of exactly the
-// save's own pattern and no larger than a board, so that no file of the player's, and
-// nothing a link points to, is ever touched. A leftover that cannot be removed does no
-// harm, so failures are ignored.
-void removeSavingLeftovers(const QFileInfo &board)
+bool isSavingSuffix(QStringView suffix)
 {
-    const QRegularExpression pattern(
-        QStringLiteral("\\A%1%2[A-Za-z0-9]{%3}\\z")
-            .arg(QRegularExpression::escape(board.fileName()),
-                 QRegularExpression::escape(QLatin1String(BoardFile::kSavingInfix)))
-            .arg(BoardFile::kSavingSuffixLength));
-    const QDir folder = board.absoluteDir();
-    const QStringList candidates = folder.entryList(
-        {board.fileName() + QLatin1String(BoardFile::kSavingInfix) + u'*'},
-        QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
-    for (const QString &name : candidates) {
-        if (!pattern.match(name).hasMatch())
-            continue;
-        const QByteArray path = QFile::encodeName(folder.filePath(name));
-        struct stat info;
-        if (::lstat(path.constData(), &info) == 0 && S_ISREG(info.st_mode)
-            && info.st_size <= kHandleCount * 3)
-            ::unlink(path.constData());
-    }
+    return suffix.size() == BoardFile::kSavingSuffixLength
+        && std::all_of(suffix.begin(), suffix.end(), [](QChar c) {
+               return c.unicode() < 0x80 && kSuffixCharacters.contains(c);
+           });
 }
 
-bool writeAll(int handle, const QByteArray &bytes)
+// The reason a failure gives, unless the folder itself is missing: the player is then told
+// which folder, with its whole path.
+QString reasonFor(const SystemError &error, const QString &path)
 {
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t written = ::write(handle, bytes.constData() + done, size_t(bytes.size() - done));
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written == 0)
-            errno = EIO;
-        if (written <= 0)
-            return false;
-        done += written;
-    }
-    return true;
-}
-
-// Makes the rename itself last through a power cut. By then the new board is in place,
-// so a failure here has nothing left to undo and is not reported.
-void syncFolder(const QString &folder)
-{
-    const int handle = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (handle >= 0) {
-        ::fsync(handle);
-        ::close(handle);
-    }
-}
-
-QString missingFolder(const QFileInfo &file)
-{
-    return QStringLiteral("нет папки «%1»").arg(file.path());
+    if (error.failure == SystemFailure::NotFound && !isFolder(folderOf(path)))
+        return QStringLiteral("нет папки «%1»").arg(displayPath(folderOf(path)));
+    return error.reason();
 }
 
 bool isLineEnd(char c)
@@ -176,34 +128,16 @@ std::optional<QString> BoardFile::parse(const QByteArray &head, Board &board)
 
 std::optional<GameError> BoardFile::read(Board &board) const
 {
-    const auto fail = [&](int errorNumber) {
-        const QFileInfo info(m_path);
-        const QString reason = errorNumber == ENOENT && !QFileInfo::exists(info.absolutePath())
-            ? missingFolder(info)
-            : describeSystemError(errorNumber);
-        return GameError{GameError::Kind::BoardUnreadable, m_path, reason};
+    const auto fail = [&](const SystemError &error) {
+        return GameError{GameError::Kind::BoardUnreadable, m_path, reasonFor(error, m_path)};
     };
-    // Read through the system's own calls, so that a failure keeps its error number.
-    const int handle = ::open(QFile::encodeName(m_path).constData(), O_RDONLY | O_CLOEXEC);
-    if (handle < 0)
-        return fail(errno);
-    QByteArray head(kMaxBytesRead, '\0');
-    qsizetype got = 0;
-    while (got < kMaxBytesRead) {
-        const ssize_t part = ::read(handle, head.data() + got, size_t(kMaxBytesRead - got));
-        if (part < 0 && errno == EINTR)
-            continue;
-        if (part < 0) {
-            const int errorNumber = errno;
-            ::close(handle);
-            return fail(errorNumber);
-        }
-        if (part == 0)
-            break;
-        got += part;
-    }
-    ::close(handle);
-    head.truncate(got);
+    SystemFile file;
+    if (auto error = SystemFile::openForReading(m_path, file))
+        return fail(*error);
+    QByteArray head;
+    if (auto error = file.readUpTo(kMaxBytesRead, head))
+        return fail(*error);
+    file.close();
     if (auto reason = parse(head, board))
         return GameError{GameError::Kind::BoardMalformed, m_path, *reason};
     return std::nullopt;
@@ -222,13 +156,20 @@ QByteArray BoardFile::encode(const Board &board)
 
 std::optional<GameError> BoardFile::write(const Board &board) const
 {
+    // Where no board file was, nothing is left of an old board to speak of.
+    bool oldBoardThere = false;
     const auto fail = [&](const QString &reason) {
-        return GameError{GameError::Kind::BoardUnwritable, m_path, reason};
+        GameError error{GameError::Kind::BoardUnwritable, m_path, reason};
+        if (!oldBoardThere)
+            error.outcome = QStringLiteral("Ничего не изменилось.");
+        return error;
     };
-    const QFileInfo target(m_path);
-    if (!QFileInfo::exists(target.absolutePath()))
-        return fail(missingFolder(target));
-    removeSavingLeftovers(target);
+    // A board file that is a link stays one: the save goes to the file it points to.
+    QString target;
+    if (auto error = resolveLinks(m_path, target))
+        return fail(error->reason());
+    if (auto error = checkReplaceable(target, oldBoardThere))
+        return fail(error->reason());
 
     // The new board goes into a file of its own beside the old one, and replaces it by a
     // rename only once every byte is known to be on disk. This is written by hand on
@@ -238,32 +179,44 @@ std::optional<GameError> BoardFile::write(const Board &board) const
     //   board (boardfile_disk_test shows it on a full tmpfs).
     // - In every version commit() ignores a failed fsync, so a board that never reached the
     //   disk would be reported as saved.
-    // The steps are the system's own calls, so that every failure keeps its error number.
-    QString savingPath;
-    const int handle = createSavingFile(m_path, savingPath);
-    if (handle < 0)
-        return fail(describeSystemError(errno));
-    const QByteArray saving = QFile::encodeName(savingPath);
-    const auto abandon = [&](int errorNumber) {
-        ::unlink(saving.constData());
-        return fail(describeSystemError(errorNumber));
+    // Every step keeps the system's own error code.
+    SystemFile file;
+    QString saving;
+    if (auto error = createSavingFile(target, file, saving))
+        return fail(reasonFor(*error, target));
+    const auto abandon = [&](const SystemError &error) {
+        file.close();
+        removeFile(saving);
+        return fail(error.reason());
     };
-    if (!writeAll(handle, encode(board)) || ::fsync(handle) != 0) {
-        const int errorNumber = errno;
-        ::close(handle);
-        return abandon(errorNumber);
-    }
-    // The board keeps the permissions it had; a new one is readable by all. Failing to set
-    // them does not harm the board, so that failure is not reported.
-    struct stat old;
-    const QByteArray native = QFile::encodeName(m_path);
-    ::fchmod(handle, ::stat(native.constData(), &old) == 0 ? old.st_mode & 0777 : kNewFileMode);
-    if (::close(handle) != 0)
-        return abandon(errno);
-    if (::rename(saving.constData(), native.constData()) != 0)
-        return abandon(errno);
-    syncFolder(target.absolutePath());
+    if (auto error = file.writeAll(encode(board)))
+        return abandon(*error);
+    if (auto error = file.flushToDisk())
+        return abandon(*error);
+    if (auto error = file.close())
+        return abandon(*error);
+    if (auto error = replaceFile(saving, target))
+        return abandon(*error);
+    // Makes the rename itself last through a power cut. By then the new board is in place,
+    // so a failure here has nothing left to undo and is not reported.
+    syncFolderOf(target);
     return std::nullopt;
+}
+
+void BoardFile::removeLeftovers() const
+{
+    // Only regular files of exactly the save's own pattern and no larger than a board, so
+    // that no file of the player's, and nothing a link points to, is ever touched. A
+    // leftover that cannot be removed does no harm, so failures are ignored.
+    QString target;
+    if (resolveLinks(m_path, target))
+        return;
+    const QString prefix = fileNameOf(target) + QLatin1String(kSavingInfix);
+    for (const FolderEntry &entry : entriesBeside(target, prefix)) {
+        if (entry.regularFile && entry.size <= kHandleCount * 3
+            && isSavingSuffix(QStringView(entry.name).mid(prefix.size())))
+            removeFile(entry.path);
+    }
 }
 
 } // namespace lork

@@ -26,7 +26,8 @@ public:
     [[nodiscard]] std::optional<GameError> read(Board &board) const;
 
     // Replaces the file in one step: after a failure the old file is still there as it was,
-    // and the error names the file and the reason.
+    // and the error names the file and the reason. A file the player may not write, or
+    // anything that is no regular file, is not replaced.
     [[nodiscard]] std::optional<GameError> write(const Board &board) const;
 
     // The 48 bytes that write() puts on disk.
@@ -37,10 +38,16 @@ public:
     // Returns the reason for refusing it, or nothing when board has been filled.
     static std::optional<QString> parse(const QByteArray &head, Board &board);
 
-    // A save writes the new board into a file beside the board file, named after it with
-    // kSavingInfix and kSavingSuffixLength letters or digits ("code.dat.saving-x7Ab2Q"), and
-    // renames that over the board file. One killed before the rename leaves the file
-    // behind; the next save removes such leftovers, and no other file.
+    // Removes what killed saves left beside the board file (see kSavingInfix), and no
+    // other file. Only one copy of the game saves in a folder, the one that claimed it, so
+    // a leftover can only come from before its claim: it is called once, when the claim is
+    // taken, not at every save.
+    void removeLeftovers() const;
+
+    // A save writes the new board into a file beside the board file (beside the file it
+    // links to, if it is a link), named after it with kSavingInfix and kSavingSuffixLength
+    // letters or digits ("code.dat.saving-x7Ab2Q"), and renames that over the board file.
+    // One killed before the rename leaves the file behind, for removeLeftovers().
     static constexpr char kSavingInfix[] = ".saving-";
     static constexpr int kSavingSuffixLength = 6;
 

@@ -14,10 +14,13 @@ struct GameError {
         BoardUnwritable, // the board could not be saved
         PictureUnreadable,
         FolderInUse, // another copy of the game plays in the folder (path)
+        // The folder's claim file (path) names another computer (reason), and whether the
+        // game still runs there cannot be known from here.
+        FolderClaimedElsewhere,
     };
 
     Kind kind;
-    QString path;
+    QString path; // as the game opens it; the message names it with its whole folder
     QString reason; // in Russian, without a full stop
     // What the failure left behind, told in place of "Ничего не изменилось" where something
     // did change: a reverse deal that stopped after some of its turns says how far it got.
@@ -26,9 +29,5 @@ struct GameError {
     // The whole text shown to the player: the file, the reason and how to go on.
     QString message() const;
 };
-
-// The reason for a failed system call, in Russian, chosen by its error number (errno); the
-// system's own wording follows in brackets, in whatever language the system speaks.
-QString describeSystemError(int errorNumber);
 
 } // namespace lork

@@ -2,14 +2,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "handlepictures.h"
 
-#include <QFile>
+#include "systemfile.h"
+
+#include <QBuffer>
 #include <QImageReader>
-
-#include <cerrno>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace lork {
 
@@ -18,22 +14,18 @@ std::optional<GameError> loadPicture(const QString &path, QImage &image)
     const auto fail = [&](const QString &reason) {
         return GameError{GameError::Kind::PictureUnreadable, path, reason};
     };
-    // Opened by the system's own call, so that a failure keeps its error number.
-    const int handle = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (handle < 0)
-        return fail(describeSystemError(errno));
-    struct stat info;
-    const int statError = ::fstat(handle, &info) != 0 ? errno : S_ISDIR(info.st_mode) ? EISDIR : 0;
-    if (statError != 0) {
-        ::close(handle);
-        return fail(describeSystemError(statError));
-    }
-    QFile file;
-    if (!file.open(handle, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(handle);
-        return fail(describeSystemError(EIO));
-    }
-    QImageReader reader(&file, "bmp");
+    // Read through the system layer, so that a failure keeps the system's own code and a
+    // pipe in the picture's place is refused instead of waited on.
+    SystemFile file;
+    if (auto error = SystemFile::openForReading(path, file))
+        return fail(error->reason());
+    QByteArray bytes;
+    if (auto error = file.readUpTo(kMaxPictureBytes, bytes))
+        return fail(error->reason());
+    file.close();
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, "bmp");
     QImage loaded = reader.read();
     if (loaded.isNull())
         return fail(QStringLiteral("это не картинка BMP (%1)").arg(reader.errorString()));

@@ -26,6 +26,11 @@ private:
     QImage m_lying;
 };
 
+// A handle picture is a small BMP (2 KB as the game ships it). A picture file is read whole
+// before it is decoded, so the read stops here: a file larger than any picture a handle
+// could show is then refused as no picture, and is never read into memory whole.
+inline constexpr qint64 kMaxPictureBytes = 64 * 1024 * 1024;
+
 // Reads one picture file; a failure names the file and says why.
 [[nodiscard]] std::optional<GameError> loadPicture(const QString &path, QImage &image);
 

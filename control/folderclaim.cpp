@@ -2,32 +2,82 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "folderclaim.h"
 
+#include <QCoreApplication>
+#include <QSysInfo>
+
 #include <utility>
 
 namespace lork {
+
+namespace {
+
+// More than any claim file holds: a pid, a name and a computer's name.
+constexpr qint64 kMaxClaimBytes = 1024;
+
+// The computer a claim file names, or nothing when the file is empty or cannot be read
+// as a claim. Written as text that shows: it goes into a message.
+QString computerNamedIn(const QByteArray &bytes)
+{
+    const QList<QByteArray> lines = bytes.split('\n');
+    bool isPid = false;
+    if (lines.size() < 3 || lines[0].toLongLong(&isPid) <= 0 || !isPid)
+        return QString();
+    QString name;
+    for (const QChar c : QString::fromUtf8(lines[2]).left(255)) {
+        if (c.isPrint())
+            name += c;
+    }
+    return name;
+}
+
+} // namespace
 
 FolderClaim::FolderClaim(QString path)
     : m_path(std::move(path))
 {
 }
 
-// The lock file goes with the claim: QLockFile removes it.
-FolderClaim::~FolderClaim() = default;
+FolderClaim::~FolderClaim()
+{
+    // The file goes while it is still locked, so that no other copy can lock it in the
+    // moment before it is gone.
+    if (m_file.isOpen())
+        removeFile(m_path);
+}
+
+QByteArray FolderClaim::contents(qint64 pid, const QString &computer)
+{
+    // The same lines as QLockFile writes, so that either can read the other's claim.
+    return QByteArray::number(pid) + "\nlork\n" + computer.toUtf8() + '\n';
+}
 
 FolderClaim::Result FolderClaim::claim()
 {
-    if (m_lock && m_lock->isLocked())
+    if (m_file.isOpen())
         return Result::Held;
-    if (!m_lock) {
-        m_lock = std::make_unique<QLockFile>(m_path);
-        // A claim is held for as long as the game runs, so it never goes stale by age; it
-        // is stale only when the copy it names is no longer running.
-        m_lock->setStaleLockTime(0);
+    m_otherComputer.clear();
+    SystemFile file;
+    bool heldElsewhere = false;
+    if (SystemFile::openLocked(m_path, file, heldElsewhere))
+        return heldElsewhere ? Result::HeldElsewhere : Result::Unclaimable;
+
+    // The lock is free, so no copy runs on this computer. A copy on another computer that
+    // shares the folder may hold a lock this computer never sees, so a claim that names
+    // another computer is left alone.
+    QByteArray old;
+    const QString here = QSysInfo::machineHostName();
+    if (!file.readUpTo(kMaxClaimBytes, old)) {
+        const QString named = computerNamedIn(old);
+        if (!named.isEmpty() && named != here) {
+            m_otherComputer = named;
+            return Result::HeldByAnotherComputer;
+        }
     }
-    if (m_lock->tryLock(0))
-        return Result::Held;
-    return m_lock->error() == QLockFile::LockFailedError ? Result::HeldElsewhere
-                                                         : Result::Unclaimable;
+    // A claim that cannot be written is still held by its lock, which is what keeps a
+    // second copy here out; only another computer could not read it.
+    static_cast<void>(file.rewrite(contents(QCoreApplication::applicationPid(), here)));
+    m_file = std::move(file);
+    return Result::Held;
 }
 
 } // namespace lork

@@ -5,38 +5,50 @@
 // play on a board the first one is saving.
 #pragma once
 
-#include <QLockFile>
-#include <QString>
+#include "systemfile.h"
 
-#include <memory>
+#include <QString>
 
 namespace lork {
 
 class FolderClaim
 {
 public:
-    // The claim is the lock file at path, made only when claim() is first called.
+    // The claim is the file at path, made only when claim() is first called.
     explicit FolderClaim(QString path);
+    // Gives the claim up: the file goes, and the folder is free for the next copy.
     ~FolderClaim();
 
     FolderClaim(const FolderClaim &) = delete;
     FolderClaim &operator=(const FolderClaim &) = delete;
 
     enum class Result {
-        Held,        // this copy holds the folder
-        HeldElsewhere, // another live copy holds it
-        Unclaimable, // the lock file cannot be made here (no folder, no rights, full disk)
+        Held,          // this copy holds the folder
+        HeldElsewhere, // another running copy on this computer holds it
+        // The claim file names another computer, where the game may still be running on a
+        // shared folder: nothing here can tell, so it is not taken (see otherComputer()).
+        HeldByAnotherComputer,
+        Unclaimable, // the claim file cannot be made here (no folder, no rights, full disk)
     };
 
-    // Claims the folder unless this copy holds it already. A claim left by a copy that
-    // crashed or was killed is taken over.
+    // Claims the folder unless this copy holds it already. The claim is the system's lock
+    // on the file, which ends with the process however it ends: a claim left by a copy
+    // that crashed or was killed is free, and is taken over, and so is one the copy never
+    // got to write (an empty file after a power cut) or one that cannot be read.
     Result claim();
+    bool isHeld() const { return m_file.isOpen(); }
 
     const QString &path() const { return m_path; }
+    // The computer named by the claim that the last claim() did not take.
+    const QString &otherComputer() const { return m_otherComputer; }
+
+    // What a claim file says: the process, the program and the computer, one a line.
+    static QByteArray contents(qint64 pid, const QString &computer);
 
 private:
     QString m_path;
-    std::unique_ptr<QLockFile> m_lock;
+    SystemFile m_file;
+    QString m_otherComputer;
 };
 
 } // namespace lork

@@ -7,8 +7,7 @@
 #include "handlepictures.h"
 #include "handleturn.h"
 #include "solutionhint.h"
-
-#include <QFileInfo>
+#include "systemfile.h"
 
 #include <utility>
 
@@ -36,12 +35,19 @@ Form2 &Game::form2()
 
 std::optional<GameError> Game::claimFolder()
 {
+    if (m_claim.isHeld())
+        return std::nullopt;
     switch (m_claim.claim()) {
     case FolderClaim::Result::Held:
+        // No other copy has saved here since the claim was taken, so whatever a killed
+        // save left can only be older: it goes now, once, and no save needs to look again.
+        BoardFile(m_paths.boardFile).removeLeftovers();
         break;
     case FolderClaim::Result::HeldElsewhere:
-        return GameError{GameError::Kind::FolderInUse, QFileInfo(m_claim.path()).absolutePath(),
-                         QString()};
+        return GameError{GameError::Kind::FolderInUse, folderOf(m_claim.path()), QString()};
+    case FolderClaim::Result::HeldByAnotherComputer:
+        return GameError{GameError::Kind::FolderClaimedElsewhere, m_claim.path(),
+                         m_claim.otherComputer()};
     case FolderClaim::Result::Unclaimable:
         // A folder where the claim cannot be made (missing, read-only, full) cannot take a
         // save either; the turn or deal itself then tells the player what is wrong with it.

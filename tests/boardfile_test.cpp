@@ -4,6 +4,7 @@
 #include "boardfile.h"
 #include "russianplural.h"
 #include "support/testfolder.h"
+#include "systemfile.h"
 
 #include <QRandomGenerator>
 #include <QTest>
@@ -30,8 +31,8 @@ private slots:
     void randomBytesGiveAnErrorOrABoard();
     void countsOfLines_data();
     void countsOfLines();
-    void saveRemovesOnlyItsOwnLeftovers_data();
-    void saveRemovesOnlyItsOwnLeftovers();
+    void cleanUpRemovesOnlyTheSavesLeftovers_data();
+    void cleanUpRemovesOnlyTheSavesLeftovers();
     void reasonsComeFromTheErrorNumber();
 };
 
@@ -151,12 +152,20 @@ void BoardFileTest::refuses()
 
 void BoardFileTest::readsOnlyTheStartOfAnEndlessFile()
 {
-    // /dev/zero never ends: a reader that took the whole file would never come back.
+    // A file that goes on and on: only its start is read, and the long first line refused.
+    TestFolder folder;
+    folder.writeBoardBytes(QByteArray(4 << 20, '1'));
     Board board;
-    const auto error = BoardFile(QStringLiteral("/dev/zero")).read(board);
+    const auto error = BoardFile(folder.boardPath()).read(board);
     QVERIFY(error);
     QCOMPARE(error->kind, GameError::Kind::BoardMalformed);
     QVERIFY2(error->reason.startsWith("строка 1 слишком длинная"), qPrintable(error->reason));
+
+    // /dev/zero never ends; as a device, it is refused before anything is read.
+    const auto device = BoardFile(QStringLiteral("/dev/zero")).read(board);
+    QVERIFY(device);
+    QCOMPARE(device->kind, GameError::Kind::BoardUnreadable);
+    QCOMPARE(device->reason, "это устройство, а не обычный файл");
 }
 
 void BoardFileTest::refusesAFolderMissing()
@@ -246,7 +255,7 @@ void BoardFileTest::countsOfLines()
     QCOMPARE(countOf(count, "строка", "строки", "строк"), words);
 }
 
-void BoardFileTest::saveRemovesOnlyItsOwnLeftovers_data()
+void BoardFileTest::cleanUpRemovesOnlyTheSavesLeftovers_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("what");
@@ -267,7 +276,7 @@ void BoardFileTest::saveRemovesOnlyItsOwnLeftovers_data()
     QTest::newRow("a link to a file") << "code.dat.saving-abcdef" << "link" << false;
 }
 
-void BoardFileTest::saveRemovesOnlyItsOwnLeftovers()
+void BoardFileTest::cleanUpRemovesOnlyTheSavesLeftovers()
 {
     QFETCH(QString, name);
     QFETCH(QString, what);
@@ -297,9 +306,17 @@ void BoardFileTest::saveRemovesOnlyItsOwnLeftovers()
                                                                       | QDir::NoDotAndDotDot);
     QVERIFY(before.contains(name));
 
+    // A save leaves them all alone; the clean-up removes its own kind.
     QVERIFY(!BoardFile(folder.boardPath()).write(uniformBoard(HandleState::Lying)));
-    QCOMPARE(folder.boardBytes(), BoardFile::encode(uniformBoard(HandleState::Lying)));
     QStringList expected = before;
+    expected << "code.dat";
+    expected.sort();
+    QCOMPARE(QDir(folder.path() + "/pict").entryList(QDir::AllEntries | QDir::Hidden | QDir::System
+                                                     | QDir::NoDotAndDotDot, QDir::Name),
+             expected);
+    BoardFile(folder.boardPath()).removeLeftovers();
+    QCOMPARE(folder.boardBytes(), BoardFile::encode(uniformBoard(HandleState::Lying)));
+    expected = before;
     if (removed)
         expected.removeOne(name);
     expected << "code.dat";

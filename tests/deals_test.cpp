@@ -5,6 +5,7 @@
 #include "game.h"
 #include "handleturn.h"
 #include "solutionhint.h"
+#include "systemfile.h"
 #include "support/fakelockwindow.h"
 #include "support/recordingboxes.h"
 #include "support/scriptedrandom.h"
@@ -288,7 +289,8 @@ void DealsTest::reverseDealFailureBeforeTheTurnsChangesNothing()
     const auto error = game.reverseDeal();
     QVERIFY(error);
     QCOMPARE(error->kind, GameError::Kind::BoardUnwritable);
-    QVERIFY2(error->message().endsWith("\n\nНичего не изменилось: в файле осталась прежняя доска."),
+    // A folder holds no board, so the message does not speak of one left in the file.
+    QVERIFY2(error->message().endsWith(": " + describeSystemError(EISDIR) + ".\n\nНичего не изменилось."),
              qPrintable(error->message()));
     QVERIFY(window.shown.isEmpty());
     QCOMPARE(window.counter, QStringLiteral("8"));

@@ -1,18 +1,19 @@
 // SPDX-FileCopyrightText: The lork developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The kill test's helper: turns random handles in the game folder it is given until it is
-// killed, as a click would (the board read from the file, turned, saved). It prints
-// "ready" once it is set up and then, after every turn, the sixteen digits of the board it
-// saved, one line each, so the test knows what the file may hold. The board file must be
-// there when it starts.
+// killed, as a click would (the game claims the folder at its first turn; each turn reads
+// the board from the file, turns it and saves it). It prints "ready" once it is set up and
+// then, after every turn, the sixteen digits of the board it saved, one line each, so the
+// test knows what the file may hold. The board file must be there when it starts.
 //
 //     kill_helper FOLDER SEED
 #include "boardfile.h"
+#include "game.h"
 #include "gamepaths.h"
 #include "handleboard.h"
-#include "handleturn.h"
 #include "support/boarddigits.h"
 #include "support/fakelockwindow.h"
+#include "support/recordingboxes.h"
 
 #include <QByteArray>
 #include <QString>
@@ -50,12 +51,13 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "%s\n", qPrintable(error->message()));
         return 1;
     }
-    lork::HandleTurn turn(window, paths);
+    RecordingBoxes boxes;
+    lork::Game game(window, boxes, paths);
     if (!say("ready\n"))
         return 1;
     for (;;) {
         const lork::GridPlace place = lork::kGrid[chance() % lork::kHandleCount];
-        if (const auto error = turn.main(place.left, place.top)) {
+        if (const auto error = game.turnHandle(place.left, place.top)) {
             std::fprintf(stderr, "%s\n", qPrintable(error->message()));
             return 1;
         }

@@ -4,11 +4,15 @@
 // random moments. After every kill the board file is a whole 48-byte board: the last one
 // the process reported, or the one a turn after it, never anything in between. A kill
 // between a save's first write and its rename leaves the save's own file beside the board;
-// the next save removes every such leftover.
+// the next copy of the game to claim the folder removes every such leftover, at once, and
+// so the folder never holds more than one.
 //
 // The folder is on the build's own disk, not a tmpfs, so that the saves' fsyncs are real.
 // LORK_KILL_ROUNDS sets the number of kills (200 unless told).
 #include "boardfile.h"
+#include "game.h"
+#include "support/fakelockwindow.h"
+#include "support/recordingboxes.h"
 #include "support/testfolder.h"
 #include "support/turnrule.h"
 
@@ -62,6 +66,8 @@ void KillTest::killedWhileSavingLeavesAWholeBoard()
     const QDir pict(folder.path() + QStringLiteral("/pict"));
     const QStringList leftoverPattern = {QStringLiteral("code.dat") + BoardFile::kSavingInfix + u'*'};
     int turns = 0, aheadOfReport = 0, idleRounds = 0, leftovers = 0;
+    // Leftovers that a claim has not yet had the chance to remove.
+    QStringList unclaimed;
     for (int round = 1; round <= rounds; ++round) {
         QProcess helper;
         helper.setProcessChannelMode(QProcess::SeparateChannels);
@@ -89,10 +95,19 @@ void KillTest::killedWhileSavingLeavesAWholeBoard()
             ++reported;
         }
         turns += reported;
-        // The next round's first save removes it, so there is never more than one.
-        const int left = int(pict.entryList(leftoverPattern, QDir::Files).size());
-        QVERIFY2(left <= 1, qPrintable(QStringLiteral("round %1: %2 leftovers").arg(round).arg(left)));
-        leftovers += left;
+        // A helper that saved had claimed the folder first, and the claim removed what
+        // the kills before had left; so there is never more than one.
+        const QStringList left = pict.entryList(leftoverPattern, QDir::Files);
+        if (reported > 0) {
+            for (const QString &name : unclaimed)
+                QVERIFY2(!left.contains(name),
+                         qPrintable(QStringLiteral("round %1: %2 outlived the claim").arg(round).arg(name)));
+            unclaimed.clear();
+        }
+        unclaimed += left;
+        unclaimed.removeDuplicates();
+        QVERIFY2(left.size() <= 1, qPrintable(QStringLiteral("round %1: %2 leftovers").arg(round).arg(left.size())));
+        leftovers += int(left.size());
         idleRounds += reported == 0;
 
         const QByteArray bytes = folder.boardBytes();
@@ -114,11 +129,22 @@ void KillTest::killedWhileSavingLeavesAWholeBoard()
     qInfo("%d kills after %d turns in all (%d kills before any turn); the file was a turn "
           "ahead of the last report %d times; %d kills left a save's own file behind",
           rounds, turns, idleRounds, aheadOfReport, leftovers);
-    // Only the board file and the two pictures may be there after the next save.
-    QVERIFY(!BoardFile(folder.boardPath()).write(last));
-    QCOMPARE(pict.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                            QDir::Name),
-             QStringList({"code.dat", "kol1.bmp", "kol2.bmp"}));
+    // After the next claim and its turn, only the board file, the claim and the two
+    // pictures are there; and once that copy ends, its claim goes too.
+    const auto entries = [&] {
+        return pict.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                              QDir::Name);
+    };
+    {
+        FakeLockWindow window;
+        window.counter = QStringLiteral("1");
+        RecordingBoxes boxes;
+        Game game(window, boxes, folder.paths());
+        QVERIFY(!game.turnHandle(kGrid[0].left, kGrid[0].top));
+        QCOMPARE(folder.savedBoard(), turnedAt(last, 1));
+        QCOMPARE(entries(), QStringList({"code.dat", "code.dat.lock", "kol1.bmp", "kol2.bmp"}));
+    }
+    QCOMPARE(entries(), QStringList({"code.dat", "kol1.bmp", "kol2.bmp"}));
     // Kills came while it was turning, not only before its first save (a slow disk may
     // make many rounds end before one, so no more is asked).
     QVERIFY(idleRounds < rounds);
