@@ -9,6 +9,9 @@
 #               fuzzing (LORK_FUZZ_SECONDS), in build-fuzz/
 #   reproducible  scripts/package.sh three times under reprotest, in other folders,
 #               times, users, locales...: the same .deb each time, in build-repro/
+#   windows     scripts/windows.sh --test: the Windows zip built with mingw-w64, its
+#               suite under wine, the unpacked zip played under wine on Xvfb, in
+#               build-windows/ (skipped with LORK_WINDOWS=skip, and off amd64)
 # With --quick only the suite runs. In CI warnings are errors.
 set -eu
 cd "$(dirname "$0")/.."
@@ -18,7 +21,7 @@ for argument in "$@"; do
     case $argument in
     --quick) quick=true ;;
     -h | --help)
-        sed -n '2,10p' "$0" | cut -c3-
+        sed -n '2,13p' "$0" | cut -c3-
         echo "usage: scripts/test.sh [--quick]"
         exit 0
         ;;
@@ -112,6 +115,22 @@ if ! $quick; then
     begin reproducible
     packaging/tests/reproducible_test.sh . build-repro
     end
+
+    if [ "${LORK_WINDOWS:-}" = "skip" ]; then
+        echo
+        echo "=== windows: skipped (LORK_WINDOWS=skip) ==="
+        summary="$summary
+  windows: skipped (LORK_WINDOWS=skip)"
+    elif [ "$(dpkg --print-architecture)" != "amd64" ]; then
+        echo
+        echo "=== windows: skipped (wine runs 64-bit Windows programs on amd64 only) ==="
+        summary="$summary
+  windows: skipped (not amd64)"
+    else
+        begin windows
+        scripts/windows.sh --test
+        end
+    fi
 fi
 
 echo

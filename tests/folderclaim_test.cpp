@@ -8,6 +8,7 @@
 #include "support/boxcloser.h"
 #include "support/boarddigits.h"
 #include "support/testfolder.h"
+#include "support/testsystem.h"
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -18,7 +19,6 @@
 
 #include <memory>
 
-#include <signal.h>
 
 using namespace lork;
 
@@ -167,7 +167,7 @@ void FolderClaimTest::killedCopyLeavesTheFolderFree()
     {
         OtherCopy killed(m_folder->path());
         QCOMPARE(killed.readLine(), QByteArray("claimed"));
-        QCOMPARE(::kill(pid_t(killed.process().processId()), SIGKILL), 0);
+        QVERIFY(lork::test::killAtOnce(killed.process()));
         QVERIFY(killed.process().waitForFinished(10000));
         QCOMPARE(killed.process().exitStatus(), QProcess::CrashExit);
     }

@@ -374,6 +374,8 @@ void Form1Test::reverseDealThatCannotStartChangesNothing()
     std::unique_ptr<ReadOnlyFolder> readOnly;
     if (trouble == "read-only") {
         readOnly = std::make_unique<ReadOnlyFolder>(pict);
+        if (const QString why = lork::test::whyNoReadOnlyFolders(); !why.isEmpty())
+            QSKIP(qPrintable(why));
         if (!readOnly->isReadOnly())
             QSKIP("this machine does not let the test make a folder read-only");
     } else if (trouble.startsWith("remove ")) {
