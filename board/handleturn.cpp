@@ -5,8 +5,6 @@
 #include "boardfile.h"
 #include "handlepictures.h"
 
-#include <QVarLengthArray>
-
 #include <array>
 #include <cmath>
 #include <limits>
@@ -57,28 +55,24 @@ std::optional<GameError> HandleTurn::main(double x, double y)
 
     const qint16 column = toGridCoordinate(x);
     const qint16 row = toGridCoordinate(y);
-    // Handles whose picture is set, in order: the column, then the whole row, so the
-    // turned handle itself is drawn twice but flipped once.
-    QVarLengthArray<int, 8> shown;
+    // The column flips, then the rest of the row, so the turned handle flips once.
     for (int n = 1; n <= kHandleCount; ++n) {
-        if (lefts[n - 1] == column) {
+        if (lefts[n - 1] == column)
             board[n - 1] = flipped(board[n - 1]);
-            shown.append(n);
-        }
     }
     for (int n = 1; n <= kHandleCount; ++n) {
-        if (tops[n - 1] == row) {
-            if (lefts[n - 1] != column)
-                board[n - 1] = flipped(board[n - 1]);
-            shown.append(n);
-        }
+        if (tops[n - 1] == row && lefts[n - 1] != column)
+            board[n - 1] = flipped(board[n - 1]);
     }
     const QString counter = QString::number(m_window.counterText().toLongLong() + 1);
 
     if (auto error = BoardFile(m_paths.boardFile).write(board))
         return error;
 
-    for (const int n : shown)
+    // All sixteen handles show the board just saved, each once: the file may have been
+    // changed since the last turn (by hand, by a sync tool), and the lock must not go on
+    // showing handles the file no longer holds.
+    for (int n = 1; n <= kHandleCount; ++n)
         m_window.showState(n, board[n - 1], pictures.forState(board[n - 1]));
     m_window.setCounterText(counter);
     if (isOpen(board))

@@ -23,8 +23,8 @@ public:
     HandleTurn(LockWindow &window, GamePaths paths);
 
     // Turns the handle whose left is x and whose top is y (twips). Every handle with that
-    // left flips, then every other handle with that top; the counter steps on, the board is
-    // saved, and an open lock is announced.
+    // left flips, then every other handle with that top; the board is saved, all sixteen
+    // handles show it, the counter steps on, and an open lock is announced.
     //
     // A turn happens whole or not at all: the board, the pictures and the save come first,
     // and only then does the window change. On an error nothing has changed.

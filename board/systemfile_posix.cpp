@@ -219,9 +219,18 @@ std::optional<SystemError> SystemFile::openForReading(const QString &path, Syste
 {
     file.close();
     // Without O_NONBLOCK, opening a pipe waits until something opens it for writing.
-    const int handle = ::open(native(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (handle < 0)
-        return lastError();
+    const QByteArray name = native(path);
+    const int handle = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (handle < 0) {
+        // A socket, or a device with nothing behind it, cannot be opened at all; the player
+        // learns what it is rather than the system's "no such device".
+        const int code = errno;
+        struct stat info;
+        if ((code == ENXIO || code == ENODEV) && ::stat(name.constData(), &info) == 0)
+            if (auto refused = refusalOf(info.st_mode))
+                return refused;
+        return systemError(code);
+    }
     file.m_handle = handle;
     struct stat info;
     if (::fstat(handle, &info) != 0) {

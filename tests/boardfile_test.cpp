@@ -2,18 +2,57 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The board file: what it accepts, what it refuses, and that a save is whole or nothing.
 #include "boardfile.h"
+#include "handlepictures.h"
 #include "russianplural.h"
 #include "support/testfolder.h"
 #include "support/testsystem.h"
+#include "support/watchdog.h"
 #include "systemfile.h"
 
 #include <QRandomGenerator>
 #include <QTest>
 
+#include <cstring>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 using namespace lork;
 
 Q_DECLARE_METATYPE(lork::GameError::Kind)
+
+namespace {
+
+// Makes what the row asks for at path: a named pipe or a socket. A socket only stands in
+// the folder while the descriptor that made it is open; the caller closes it.
+int makeSpecialFile(const QString &kind, const QString &path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    if (kind == "pipe")
+        return ::mkfifo(name.constData(), 0644) == 0 ? 0 : -1;
+    const int socket = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (socket < 0 || name.size() >= qsizetype(sizeof address.sun_path))
+        return -1;
+    std::memcpy(address.sun_path, name.constData(), size_t(name.size()));
+    if (::bind(socket, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0) {
+        ::close(socket);
+        return -1;
+    }
+    return socket;
+}
+
+// The type of what stands at path, without following a link.
+mode_t typeAt(const QString &path)
+{
+    struct stat info;
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode & S_IFMT : 0;
+}
+
+} // namespace
 
 class BoardFileTest : public QObject
 {
@@ -27,6 +66,10 @@ private slots:
     void refuses();
     void readsOnlyTheStartOfAnEndlessFile();
     void refusesAFolderMissing();
+    void refusesWhatIsNoRegularFile_data();
+    void refusesWhatIsNoRegularFile();
+    void savesThroughALink_data();
+    void savesThroughALink();
     void writeIntoMissingFolderFails();
     void randomBytesGiveAnErrorOrABoard();
     void countsOfLines_data();
@@ -184,6 +227,123 @@ void BoardFileTest::refusesAFolderMissing()
     QCOMPARE(error->kind, GameError::Kind::BoardUnreadable);
     QVERIFY2(error->reason.contains("нет папки"), qPrintable(error->reason));
     QVERIFY(error->message().contains(inMissingFolder));
+}
+
+void BoardFileTest::refusesWhatIsNoRegularFile_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("where"); // the board file or a picture
+    QTest::addColumn<QString>("reason");
+    const QString pipe = QStringLiteral("это канал (FIFO), а не обычный файл");
+    const QString socket = QStringLiteral("это сокет, а не обычный файл");
+    QTest::newRow("a pipe for the board file") << "pipe" << "board" << pipe;
+    QTest::newRow("a pipe for a picture") << "pipe" << "picture" << pipe;
+    QTest::newRow("a socket for the board file") << "socket" << "board" << socket;
+    QTest::newRow("a socket for a picture") << "socket" << "picture" << socket;
+}
+
+void BoardFileTest::refusesWhatIsNoRegularFile()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, where);
+    QFETCH(QString, reason);
+    TestFolder folder;
+    const GamePaths paths = folder.paths();
+    const QString path = where == "board" ? paths.boardFile : paths.standingPicture;
+    QFile::remove(path);
+    const int made = makeSpecialFile(kind, path);
+    QVERIFY2(made >= 0, qPrintable(QStringLiteral("cannot make a %1: %2").arg(kind, strerror(errno))));
+    const mode_t type = typeAt(path);
+    QVERIFY(type != S_IFREG && type != 0);
+    // An open that waited for a writer would never come back; nothing writes to the pipe.
+    const Watchdog watchdog(std::chrono::seconds(20), "reading and saving with a pipe in the folder");
+
+    if (where == "picture") {
+        QImage image;
+        const auto error = loadPicture(path, image);
+        QVERIFY(error);
+        QCOMPARE(error->kind, GameError::Kind::PictureUnreadable);
+        QCOMPARE(error->reason, reason);
+        QVERIFY(image.isNull());
+    } else {
+        Board board = openingPattern();
+        const auto read = BoardFile(path).read(board);
+        QVERIFY(read);
+        QCOMPARE(read->kind, GameError::Kind::BoardUnreadable);
+        QCOMPARE(read->reason, reason);
+        QCOMPARE(board, openingPattern());
+
+        // A save does not put a board in its place either.
+        const auto write = BoardFile(path).write(uniformBoard(HandleState::Lying));
+        QVERIFY(write);
+        QCOMPARE(write->kind, GameError::Kind::BoardUnwritable);
+        QCOMPARE(write->reason, reason);
+        QVERIFY2(write->message().endsWith(".\n\nНичего не изменилось."), qPrintable(write->message()));
+        QCOMPARE(typeAt(path), type);
+        QCOMPARE(QDir(folder.path() + "/pict").entryList({"code.dat.*"}, QDir::AllEntries | QDir::System),
+                 QStringList());
+    }
+    if (made > 0)
+        ::close(made);
+}
+
+void BoardFileTest::savesThroughALink_data()
+{
+    QTest::addColumn<QString>("link");   // what pict/code.dat points to
+    QTest::addColumn<QString>("target"); // the file the save must go to, below the folder
+    QTest::newRow("a relative link") << "../boards/mine.dat" << "boards/mine.dat";
+    QTest::newRow("an absolute link") << "@/boards/mine.dat" << "boards/mine.dat";
+    QTest::newRow("a link to a link") << "../boards/link.dat" << "boards/mine.dat";
+    QTest::newRow("a link to a file not made yet") << "../boards/new.dat" << "boards/new.dat";
+}
+
+void BoardFileTest::savesThroughALink()
+{
+    QFETCH(QString, link);
+    QFETCH(QString, target);
+    TestFolder folder;
+    const QString root = folder.path();
+    QVERIFY(QDir(root).mkdir("boards"));
+    const QByteArray old = BoardFile::encode(openingPattern());
+    {
+        QFile mine(root + "/boards/mine.dat");
+        QVERIFY(mine.open(QIODevice::WriteOnly));
+        mine.write(old);
+    }
+    QVERIFY(QFile::setPermissions(root + "/boards/mine.dat", QFile::ReadOwner | QFile::WriteOwner
+                                                              | QFile::ReadGroup));
+    QVERIFY(QFile::link("mine.dat", root + "/boards/link.dat"));
+    link.replace(u'@', root);
+    QVERIFY(QFile::link(link, folder.boardPath()));
+    // What a killed save left beside the target; the clean-up looks there.
+    const QString leftover = root + u'/' + target + ".saving-abcdef";
+    {
+        QFile file(leftover);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+
+    const BoardFile file(folder.boardPath());
+    QVERIFY(!file.write(uniformBoard(HandleState::Lying)));
+    // The links stay as they were, and the board is in the file they lead to.
+    QCOMPARE(QFile::symLinkTarget(folder.boardPath()), QFileInfo(link.startsWith(u'/') ? link
+                                                                  : root + "/pict/" + link).absoluteFilePath());
+    QCOMPARE(typeAt(folder.boardPath()), mode_t(S_IFLNK));
+    QCOMPARE(typeAt(root + "/boards/link.dat"), mode_t(S_IFLNK));
+    QFile saved(root + u'/' + target);
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    QCOMPARE(saved.readAll(), BoardFile::encode(uniformBoard(HandleState::Lying)));
+    if (target.endsWith("mine.dat")) {
+        // A replaced file keeps its permissions.
+        QCOMPARE(QFile::permissions(saved.fileName()) & 0x0777, QFile::Permissions(0x0640));
+    }
+    Board back;
+    QVERIFY(!file.read(back));
+    QCOMPARE(back, uniformBoard(HandleState::Lying));
+    QVERIFY(QFileInfo::exists(leftover));
+    file.removeLeftovers();
+    QVERIFY(!QFileInfo::exists(leftover));
+    QCOMPARE(QDir(root + "/pict").entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot),
+             QStringList({"code.dat", "kol1.bmp", "kol2.bmp"}));
 }
 
 void BoardFileTest::writeIntoMissingFolderFails()

@@ -5,11 +5,13 @@
 // "claimed", and then obeys one command a line on its standard input:
 //     turn N    clicks handle N and prints "counter C", C the counter after it
 //     close     closes the window, which ends the program
+// As the game does, it ends through its event loop on SIGTERM, SIGHUP and SIGINT.
 //
 //     copy_helper FOLDER
 #include "form1.h"
 #include "gamepaths.h"
 #include "handlelabel.h"
+#include "systemfile.h"
 
 #include <QApplication>
 #include <QMetaObject>
@@ -32,6 +34,7 @@ void say(const QByteArray &line)
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    lork::quitOnEndRequests();
     if (argc != 2) {
         std::fprintf(stderr, "usage: copy_helper FOLDER\n");
         return 2;

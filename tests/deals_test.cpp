@@ -1,6 +1,7 @@
 // SPDX-FileCopyrightText: The lork developers
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The random deal and the reverse deal, with chance under the test's control.
+// The random deal and the reverse deal, with chance under the test's control; and the game
+// in a folder whose name is no UTF-8.
 #include "form2.h"
 #include "game.h"
 #include "handleturn.h"
@@ -16,6 +17,9 @@
 
 #include <cerrno>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace lork;
 
 namespace {
@@ -27,6 +31,39 @@ QList<double> valuesForDigits(const char *digits)
         values << (*d - '0') / 10.0 + 0.05;
     return values;
 }
+
+// The working folder, changed for one test and changed back at its end, when the folder
+// and all in it go: QTemporaryDir could not remove a name that is no UTF-8.
+class OddWorkingFolder
+{
+public:
+    explicit OddWorkingFolder(const QByteArray &path)
+        : m_path(path)
+    {
+        m_made = ::mkdir(path.constData(), 0755) == 0;
+        m_entered = m_made && ::getcwd(m_back, sizeof m_back) && ::chdir(path.constData()) == 0;
+    }
+    ~OddWorkingFolder()
+    {
+        if (m_entered) {
+            // By relative names: Qt would rebuild them from the decoded working folder.
+            const QStringList files = QDir(QStringLiteral("pict")).entryList(QDir::Files | QDir::Hidden | QDir::System);
+            for (const QString &file : files)
+                ::unlink(QFile::encodeName(QStringLiteral("pict/") + file).constData());
+            ::rmdir("pict");
+            [[maybe_unused]] const int back = ::chdir(m_back);
+        }
+        if (m_made)
+            ::rmdir(m_path.constData());
+    }
+    bool entered() const { return m_entered; }
+
+private:
+    QByteArray m_path;
+    char m_back[4096] = {};
+    bool m_made = false;
+    bool m_entered = false;
+};
 
 QStringList record(const Form2 &form2)
 {
@@ -55,6 +92,7 @@ private slots:
     void reverseDealFailureBeforeTheTurnsChangesNothing();
     void reverseDealStopsAtAFailedTurn_data();
     void reverseDealStopsAtAFailedTurn();
+    void playsInAFolderNamedInAnotherEncoding();
 };
 
 void DealsTest::randomDealFollowsTheDigits()
@@ -191,8 +229,8 @@ void DealsTest::reverseDealAppliesTheLevelsTurns()
 
     QCOMPARE(random.seeds, QList<float>{100.5f});
     QCOMPARE(record(form2).join(QString()), moves);
-    // All sixteen handles are set standing, then eight pictures for every turn.
-    QCOMPARE(window.shown.size(), 16 + 8 * turns);
+    // All sixteen handles are set standing, then all sixteen again after every turn.
+    QCOMPARE(window.shown.size(), 16 + 16 * turns);
     for (int k = 0; k < 16; ++k)
         QCOMPARE(window.shown[k].state, HandleState::Standing);
     QCOMPARE(digitsOf(window.showing), dealt);
@@ -358,12 +396,55 @@ void DealsTest::reverseDealStopsAtAFailedTurn()
     // The turns before the failed one are made, shown and saved; the counter still counts
     // them, since the deal did not get to set it back to "1".
     QCOMPARE(window.counter, QString::number(failingTurn));
-    QCOMPARE(window.shown.size(), 16 + 8 * (failingTurn - 1));
+    QCOMPARE(window.shown.size(), 16 + 16 * (failingTurn - 1));
     QCOMPARE(folder.savedBoard(), window.showing);
     QCOMPARE(record(*game.existingForm2()),
              QStringList({"1", "2", "3", "4", "5", "6", "7", "8", "9", "1"}));
     QCOMPARE(QDir(folder.path() + "/pict").entryList({"code.dat.saving-*"}, QDir::Files),
              QStringList());
+}
+
+void DealsTest::playsInAFolderNamedInAnotherEncoding()
+{
+    // "Игры" in CP1251, as an archive unpacked from Windows often names a folder.
+    TestFolder parent(false);
+    const QByteArray name = QFile::encodeName(parent.path()) + "/\xc8\xe3\xf0\xfb";
+    OddWorkingFolder folder(name);
+    QVERIFY2(folder.entered(), strerror(errno));
+    QVERIFY(QDir().mkdir(QStringLiteral("pict")));
+    for (const char *picture : {"pict/kol1.bmp", "pict/kol2.bmp"})
+        QVERIFY(QFile::copy(QStringLiteral(LORK_SOURCE_DIR "/") + QLatin1String(picture),
+                            QLatin1String(picture)));
+
+    // The game's own paths, relative to the working folder, as when it is started there.
+    const GamePaths paths;
+    FakeLockWindow window;
+    RecordingBoxes boxes;
+    {
+        Game game(window, boxes);
+        QVERIFY(!game.turnHandle(1320, 1440));
+        QCOMPARE(digitsOf(window.showing), QStringLiteral("2221121221112221"));
+        QVERIFY(QFileInfo::exists(paths.folderClaim));
+        QVERIFY(!game.turnHandle(1320, 1440));
+        QCOMPARE(window.showing, openingPattern());
+        QVERIFY(!game.randomDeal());
+        QVERIFY(!game.reverseDeal());
+        QVERIFY(!game.turnHandle(600, 720));
+        Board saved;
+        QVERIFY(!BoardFile(paths.boardFile).read(saved));
+        QCOMPARE(saved, window.showing);
+
+        // A message names the file with its whole folder, each byte as it is.
+        QVERIFY(QFile::remove(paths.standingPicture));
+        const auto error = game.turnHandle(600, 720);
+        QVERIFY(error);
+        QCOMPARE(error->kind, GameError::Kind::PictureUnreadable);
+        const QString shown = parent.path() + QStringLiteral("/\\xc8\\xe3\\xf0\\xfb/pict/kol1.bmp");
+        QVERIFY2(error->message().contains("«" + shown + "»"), qPrintable(error->message()));
+    }
+    QVERIFY(!QFileInfo::exists(paths.folderClaim));
+    QCOMPARE(QDir(QStringLiteral("pict")).entryList(QDir::Files | QDir::Hidden | QDir::System),
+             QStringList({"code.dat", "kol2.bmp"}));
 }
 
 QTEST_GUILESS_MAIN(DealsTest)

@@ -2,7 +2,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Two copies of the game on one folder, as two real processes: the copy that played first
 // holds the folder until it ends, and a second window's turns and deals change nothing and
-// say why. A copy that was killed never blocks the next one.
+// say why. A copy that was killed never blocks the next one, nor does a claim file that no
+// copy holds, unless it names another computer; and a copy asked by the system to end
+// frees its folder on the way out.
 #include "form1.h"
 #include "handlelabel.h"
 #include "support/boxcloser.h"
@@ -10,11 +12,14 @@
 #include "support/testfolder.h"
 #include "support/testsystem.h"
 
+#include "folderclaim.h"
+#include "systemfile.h"
+
 #include <QDateTime>
 #include <QFileInfo>
-#include <QLockFile>
 #include <QProcess>
 #include <QPushButton>
+#include <QSysInfo>
 #include <QTest>
 
 #include <memory>
@@ -57,11 +62,19 @@ private:
     QProcess m_process;
 };
 
+// The process a claim file names on its first line; 0 when there is none.
 qint64 claimHolder(const QString &path)
 {
-    qint64 pid = 0;
-    QLockFile(path).getLockInfo(&pid, nullptr, nullptr);
-    return pid;
+    QFile claim(path);
+    if (!claim.open(QIODevice::ReadOnly))
+        return 0;
+    return claim.readLine().trimmed().toLongLong();
+}
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 } // namespace
@@ -75,6 +88,10 @@ private slots:
     void cleanup();
     void secondWindowChangesNothingWhileTheFirstIsOpen();
     void killedCopyLeavesTheFolderFree();
+    void claimNoCopyHolds_data();
+    void claimNoCopyHolds();
+    void endRequestFreesTheFolder_data();
+    void endRequestFreesTheFolder();
 
 private:
     HandleLabel *handle(int n) const
@@ -130,7 +147,7 @@ void FolderClaimTest::secondWindowChangesNothingWhileTheFirstIsOpen()
     const QString expected =
         QStringLiteral("Игра уже открыта в другом окне в этой папке: «%1».\n\nНичего не изменилось. "
                        "Играйте в том окне или закройте его, и тогда играйте здесь.")
-            .arg(QFileInfo(paths.folderClaim).absolutePath());
+            .arg(m_folder->path() + "/pict");
     QCOMPARE(boxes.texts(), QStringList(3, expected));
     for (const BoxCloser::Seen &box : boxes.seen)
         QCOMPARE(box.icon, QMessageBox::Warning);
@@ -183,6 +200,94 @@ void FolderClaimTest::killedCopyLeavesTheFolderFree()
     QCOMPARE(m_window->counterText(), QStringLiteral("1"));
     QCOMPARE(digitsOf(m_folder->savedBoard()), QStringLiteral("2221121221112221"));
     QCOMPARE(claimHolder(paths.folderClaim), QCoreApplication::applicationPid());
+}
+
+void FolderClaimTest::claimNoCopyHolds_data()
+{
+    QTest::addColumn<QByteArray>("claim");
+    QTest::addColumn<bool>("taken");
+    const QByteArray here = QSysInfo::machineHostName().toUtf8();
+    // A power cut right after the claim was made: the file was never synced.
+    QTest::newRow("empty") << QByteArray() << true;
+    QTest::newRow("not a claim") << QByteArray("\xff\xfe\x00garbage\n\n\n", 13) << true;
+    QTest::newRow("this computer, the copy gone") << "999999999\nlork\n" + here + "\n" << true;
+    // A home folder shared between computers, or a restored backup: whether the game still
+    // runs there cannot be told from here.
+    QTest::newRow("another computer") << QByteArray("4242\nlork\nother-computer\n") << false;
+    QTest::newRow("another computer, by Qt's own lock file")
+        << QByteArray("4242\nlork\nother-computer\n0123abcd\n1700000000\n") << false;
+}
+
+void FolderClaimTest::claimNoCopyHolds()
+{
+    QFETCH(QByteArray, claim);
+    QFETCH(bool, taken);
+    const GamePaths paths = m_folder->paths();
+    {
+        QFile file(paths.folderClaim);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(claim), claim.size());
+    }
+
+    BoxCloser boxes;
+    m_window = std::make_unique<Form1>(paths);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    QTest::mouseClick(handle(8), Qt::LeftButton);
+    if (taken) {
+        QVERIFY2(boxes.seen.isEmpty(), qPrintable(boxes.texts().join(u'\n')));
+        QCOMPARE(m_window->counterText(), QStringLiteral("1"));
+        QCOMPARE(digitsOf(m_folder->savedBoard()), QStringLiteral("2221121221112221"));
+        QCOMPARE(fileBytes(paths.folderClaim),
+                 FolderClaim::contents(QCoreApplication::applicationPid(), QSysInfo::machineHostName()));
+        m_window.reset();
+        QVERIFY(!QFileInfo::exists(paths.folderClaim));
+        return;
+    }
+
+    // The box names the claim file with its folder and says when it may go.
+    const QString expected =
+        QStringLiteral("Эту папку заняла игра на другом компьютере, «other-computer»: так записано в "
+                       "файле «%1».\n\nНичего не изменилось. Если на компьютере «other-computer» "
+                       "игра в этой папке закрыта (или папка перенесена оттуда), этот файл можно "
+                       "удалить, и тогда играйте здесь.")
+            .arg(m_folder->path() + "/pict/code.dat.lock");
+    QCOMPARE(boxes.texts(), QStringList{expected});
+    QCOMPARE(m_window->counterText(), QStringLiteral("0"));
+    QVERIFY(!QFileInfo::exists(paths.boardFile));
+    QCOMPARE(fileBytes(paths.folderClaim), claim);
+
+    // Once the player has removed it, the game plays.
+    QVERIFY(QFile::remove(paths.folderClaim));
+    QTest::mouseClick(handle(8), Qt::LeftButton);
+    QCOMPARE(boxes.seen.size(), 1);
+    QCOMPARE(m_window->counterText(), QStringLiteral("1"));
+    QCOMPARE(claimHolder(paths.folderClaim), QCoreApplication::applicationPid());
+}
+
+void FolderClaimTest::endRequestFreesTheFolder_data()
+{
+    QTest::addColumn<int>("signal");
+    QTest::newRow("SIGTERM, a log-out") << int(SIGTERM);
+    QTest::newRow("SIGHUP, its terminal closed") << int(SIGHUP);
+    QTest::newRow("SIGINT, Ctrl+C") << int(SIGINT);
+}
+
+void FolderClaimTest::endRequestFreesTheFolder()
+{
+    QFETCH(int, signal);
+    const GamePaths paths = m_folder->paths();
+    OtherCopy copy(m_folder->path());
+    QCOMPARE(copy.readLine(), QByteArray("claimed"));
+    QCOMPARE(claimHolder(paths.folderClaim), copy.process().processId());
+
+    QCOMPARE(::kill(pid_t(copy.process().processId()), signal), 0);
+    QVERIFY(copy.process().waitForFinished(20000));
+    // It ended as a closed window ends it, and took its claim with it.
+    QCOMPARE(copy.process().exitStatus(), QProcess::NormalExit);
+    QCOMPARE(copy.process().exitCode(), 0);
+    QVERIFY(!QFileInfo::exists(paths.folderClaim));
+    QCOMPARE(digitsOf(m_folder->savedBoard()), QStringLiteral("2221121221112221"));
 }
 
 QTEST_MAIN(FolderClaimTest)

@@ -9,6 +9,8 @@
 #include "support/mount.h"
 #include "support/scriptedrandom.h"
 #include "support/testfolder.h"
+#include "support/turnrule.h"
+#include "support/watchdog.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
@@ -22,48 +24,10 @@
 #include <QTest>
 
 #include <chrono>
-#include <condition_variable>
-#include <cstdio>
-#include <cstdlib>
-#include <mutex>
-#include <thread>
 
 using namespace lork;
 
 namespace {
-
-// Ends the whole test program when something takes far too long: a box that read its text
-// as markup would load /dev/zero as a picture for ever, and never come back to the test.
-class Watchdog
-{
-public:
-    Watchdog(std::chrono::seconds limit, const char *what)
-        : m_thread([this, limit, what] {
-            std::unique_lock lock(m_mutex);
-            if (!m_stopped.wait_for(lock, limit, [this] { return m_done; })) {
-                std::fprintf(stderr, "FAIL: %s took more than %lld s\n", what,
-                             static_cast<long long>(limit.count()));
-                std::_Exit(1);
-            }
-        })
-    {
-    }
-    ~Watchdog()
-    {
-        {
-            std::lock_guard lock(m_mutex);
-            m_done = true;
-        }
-        m_stopped.notify_all();
-        m_thread.join();
-    }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_stopped;
-    bool m_done = false;
-    std::thread m_thread;
-};
 
 QImage pictureFile(HandleState state)
 {
@@ -87,6 +51,7 @@ private slots:
     void clickOnA8TurnsItsColumnAndRow();
     void doubleClickTurnsTwice();
     void clicksBesideTheHandlesChangeNothing();
+    void boardFileChangedBetweenTurnsIsShownWhole();
     void checkBoxes_data();
     void checkBoxes();
     void randomDeal();
@@ -223,6 +188,27 @@ void Form1Test::doubleClickTurnsTwice()
     QTest::mouseDClick(m_window->windowHandle(), Qt::LeftButton, {}, centre);
     QCOMPARE(m_window->counterText(), QStringLiteral("2"));
     QCOMPARE(shownBoard(), digitsOf(openingPattern()));
+}
+
+void Form1Test::boardFileChangedBetweenTurnsIsShownWhole()
+{
+    BoxCloser boxes;
+    QStringList shownAtBoxes;
+    boxes.whileOpen = [&] { shownAtBoxes << shownBoard(); };
+    click(handle(8));
+    QCOMPARE(shownBoard(), QStringLiteral("2221121221112221"));
+
+    // Between the turns, something else writes the file (an editor, a sync tool): the lock
+    // it holds is one turn of handle 4 from open, and no handle of the window shows it.
+    m_folder->writeBoard(turnedAt(uniformBoard(HandleState::Standing), 4));
+    click(handle(4));
+    // The lock shows the board the turn saved, all sixteen handles of it, and the win box
+    // opens over a lock that is open.
+    QCOMPARE(digitsOf(m_folder->savedBoard()), QStringLiteral("1111111111111111"));
+    QCOMPARE(shownBoard(), QStringLiteral("1111111111111111"));
+    QCOMPARE(m_window->counterText(), QStringLiteral("2"));
+    QCOMPARE(boxes.texts(), QStringList{kWinMessage});
+    QCOMPARE(shownAtBoxes, QStringList{"1111111111111111"});
 }
 
 void Form1Test::clicksBesideTheHandlesChangeNothing()

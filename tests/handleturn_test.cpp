@@ -4,11 +4,16 @@
 // failed turn changes nothing.
 #include "handleturn.h"
 #include "support/fakelockwindow.h"
+#include "support/otheruser.h"
 #include "support/testfolder.h"
 #include "support/turnrule.h"
 
+#include "systemfile.h"
+
 #include <QSet>
 #include <QTest>
+
+#include <cerrno>
 
 using namespace lork;
 
@@ -17,6 +22,14 @@ namespace {
 QPointF placeOf(int h)
 {
     return QPointF(kGrid[h - 1].left, kGrid[h - 1].top);
+}
+
+QList<int> allHandles()
+{
+    QList<int> handles;
+    for (int n = 1; n <= kHandleCount; ++n)
+        handles << n;
+    return handles;
 }
 
 } // namespace
@@ -74,15 +87,8 @@ void HandleTurnTest::everyHandle()
     QCOMPARE(cross.size(), 7);
     for (int n = 1; n <= kHandleCount; ++n)
         QCOMPARE(window.showing[n - 1] != start[n - 1], cross.contains(n));
-    // Eight pictures: the column top to bottom in handle order, then the whole row.
-    QList<int> column, row;
-    for (int n = 1; n <= kHandleCount; ++n) {
-        if (kGrid[n - 1].left == kGrid[handle - 1].left)
-            column << n;
-        if (kGrid[n - 1].top == kGrid[handle - 1].top)
-            row << n;
-    }
-    QCOMPARE(window.shownHandles(), column + row);
+    // Every handle shows the saved board, each once, in handle order.
+    QCOMPARE(window.shownHandles(), allHandles());
     for (const auto &shown : window.shown) {
         QCOMPARE(shown.state, window.showing[shown.handle - 1]);
         QCOMPARE(shown.picture, QImage(shown.state == HandleState::Standing ? folder.paths().standingPicture
@@ -144,7 +150,9 @@ void HandleTurnTest::placeMatchingNoHandle()
     window.counter = QStringLiteral("4");
 
     QVERIFY(!HandleTurn(window, folder.paths()).main(100, 100));
-    QVERIFY(window.shown.isEmpty());
+    // Nothing flips; the lock shows what the file holds.
+    QCOMPARE(window.shownHandles(), allHandles());
+    QCOMPARE(window.showing, uniformBoard(HandleState::Lying));
     QCOMPARE(window.counter, QStringLiteral("5"));
     QCOMPARE(folder.boardBytes(), BoardFile::encode(uniformBoard(HandleState::Lying)));
     // The board it read is open, and the win test runs all the same.
@@ -228,6 +236,8 @@ void HandleTurnTest::failedTurnChangesNothing_data()
     QTest::newRow("board file not a board") << "bad board" << "1" << malformed << "pict/code.dat";
     QTest::newRow("board file a folder") << "board folder" << "0" << unwritable
                                          << "pict/code.dat";
+    // Made so by the player: the turn is refused as a plain write would be.
+    QTest::newRow("board file read-only") << "read-only" << "3" << unwritable << "pict/code.dat";
     QTest::newRow("standing picture missing") << "no kol1" << "1" << picture << "pict/kol1.bmp";
     QTest::newRow("lying picture not a picture") << "bad kol2" << "0" << picture
                                                  << "pict/kol2.bmp";
@@ -239,6 +249,12 @@ void HandleTurnTest::failedTurnChangesNothing()
     QFETCH(QString, counter);
     QFETCH(int, kind);
     QFETCH(QString, file);
+    if (spoil == "read-only" && geteuid() == 0) {
+        if (const auto why = runAsNobody(QStringLiteral("failedTurnChangesNothing:")
+                                         + QLatin1String(QTest::currentDataTag())))
+            QSKIP(qPrintable("root writes any file, and " + *why));
+        return;
+    }
     TestFolder folder;
     folder.writeBoard(uniformBoard(HandleState::Lying));
     const QString root = folder.path() + u'/';
@@ -255,6 +271,9 @@ void HandleTurnTest::failedTurnChangesNothing()
         QFile picture(root + "pict/kol2.bmp");
         QVERIFY(picture.open(QIODevice::WriteOnly | QIODevice::Truncate));
         picture.write("not a picture");
+    } else if (spoil == "read-only") {
+        QVERIFY(QFile::setPermissions(folder.boardPath(), QFile::ReadOwner | QFile::ReadGroup
+                                                               | QFile::ReadOther));
     }
     const QByteArray before = folder.boardBytes();
     FakeLockWindow window;
@@ -270,6 +289,10 @@ void HandleTurnTest::failedTurnChangesNothing()
     QVERIFY(window.messages.isEmpty());
     QCOMPARE(folder.boardBytes(), before);
     QCOMPARE(QDir(root + "pict").entryList(QDir::Files).filter("code.dat.").size(), 0);
+    if (spoil == "read-only") {
+        QCOMPARE(error->reason, describeSystemError(EACCES));
+        QCOMPARE(QFile::permissions(folder.boardPath()) & 0x0777, QFile::Permissions(0x0444));
+    }
 }
 
 QTEST_GUILESS_MAIN(HandleTurnTest)

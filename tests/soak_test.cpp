@@ -189,7 +189,7 @@ QString SoakTest::reverseDealOp()
         if (isOpen(expected))
             wins << QString::number(slot + 1);
     }
-    if (m_window->shown.size() != kHandleCount + 8 * turns)
+    if (m_window->shown.size() != kHandleCount * (1 + turns))
         return QStringLiteral("the reverse deal showed %1 pictures").arg(m_window->shown.size());
     if (m_window->countersAtMessages.mid(messages) != wins) {
         return QStringLiteral("the reverse deal's win messages came at counters %1, not %2")

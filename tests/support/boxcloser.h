@@ -14,6 +14,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <functional>
+
 class BoxCloser : public QObject
 {
 public:
@@ -26,6 +28,8 @@ public:
         QFont textFont; // of the message itself
     };
     QList<Seen> seen;
+    // Runs while each box is up, before it is closed: a test can look at the window then.
+    std::function<void()> whileOpen;
 
     BoxCloser()
     {
@@ -39,6 +43,8 @@ public:
                          int(box->buttons().size()),
                          label ? label->textFormat() : box->textFormat(),
                          label ? label->font() : QFont()});
+            if (whileOpen)
+                whileOpen();
             QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
         });
         m_timer.start();

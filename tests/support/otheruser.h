@@ -1,0 +1,60 @@
+// SPDX-FileCopyrightText: The lork developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Runs one case of the test program again as the user nobody: root may write any file
+// whatever its permissions, so a case about permissions would pass as root for the wrong
+// reason. The test command runs as root in CI.
+#pragma once
+
+#include <QCoreApplication>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QString>
+#include <QTest>
+
+#include <optional>
+
+#include <pwd.h>
+#include <unistd.h>
+
+// Runs "function:row" of this program as nobody, through setpriv, and fails the current
+// test if that run does not pass. Gives the reason instead when it cannot be run at all.
+inline std::optional<QString> runAsNobody(const QString &testCase)
+{
+    const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
+    if (setpriv.isEmpty())
+        return QStringLiteral("setpriv is missing (Debian package util-linux)");
+    const passwd *nobody = ::getpwnam("nobody");
+    if (!nobody)
+        return QStringLiteral("this machine has no user nobody");
+    const QStringList asNobody = {QStringLiteral("--reuid=%1").arg(nobody->pw_uid),
+                                  QStringLiteral("--regid=%1").arg(nobody->pw_gid),
+                                  QStringLiteral("--clear-groups"),
+                                  QCoreApplication::applicationFilePath()};
+    const auto run = [&](const QStringList &arguments, QByteArray &output) {
+        QProcess process;
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        process.start(setpriv, asNobody + arguments);
+        const bool finished = process.waitForFinished(60000);
+        output = process.readAll();
+        return finished && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    };
+    // Whether nobody may run this program at all (a build folder only root can enter).
+    QByteArray output;
+    if (!run({QStringLiteral("-functions")}, output))
+        return QStringLiteral("nobody cannot run this test program: %1")
+            .arg(QString::fromLocal8Bit(output.trimmed()));
+    const bool passed = run({testCase}, output);
+    // The case itself must have run and passed there, not been skipped.
+    const QByteArray name = "::" + QByteArray(QTest::currentTestFunction()) + '('
+        + QTest::currentDataTag() + ')';
+    bool ran = false;
+    for (const QByteArray &line : output.split('\n'))
+        ran = ran || (line.startsWith("PASS   : ") && line.trimmed().endsWith(name));
+    if (!passed || !ran)
+        qWarning("%s", output.constData());
+    [&] {
+        QVERIFY2(passed, qPrintable(QStringLiteral("%1 failed as nobody").arg(testCase)));
+        QVERIFY2(ran, qPrintable(QStringLiteral("%1 did not pass as nobody").arg(testCase)));
+    }();
+    return std::nullopt;
+}
