@@ -43,10 +43,10 @@ done
 
 target=x86_64-w64-mingw32
 # dpkg-dev unpacks and patches the source; ninja builds Qt; zip packs.
-packages="g++-mingw-w64-x86-64-posix qt6-base-dev-tools dpkg-dev ninja-build zip
-          python3"
+packages="g++-mingw-w64-x86-64-posix qt6-base-dev-tools dpkg-dev ninja-build zip unzip
+          python3 git"
 if $run_tests; then
-    packages="$packages wine wine64 xvfb xauth xdotool x11-utils imagemagick"
+    packages="$packages wine wine64 xvfb xauth xdotool x11-apps fonts-liberation2 fonts-dejavu-core"
 fi
 # shellcheck disable=SC2086
 scripts/install-deps.sh $packages
@@ -98,20 +98,23 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)"
 # As small a Qt as the game allows: Core, Gui, Widgets and Test, the windows, offscreen
 # and minimal platforms and the windowsvista style, optimised for size, with its own
 # copies of zlib, libpng, FreeType, PCRE2 and double-conversion. The window uses labels,
-# push buttons, check boxes and message boxes, so item views, main windows, style sheets
-# and most dialogs are left out. Without HarfBuzz, Qt places letters by the font's own
-# advances and kerning, which is all that Russian and Latin text needs, and a fifth of the
-# build is saved. Debian's source has no wintab folder (tabletevent), and Direct2D with
-# DirectWrite 3 do not link with this mingw-w64, so those are off too.
+# push buttons, check boxes and message boxes; what else is built is what Qt's own code
+# needs (the windowsvista style wants spin boxes, combo boxes, list, tree and table views),
+# and the rest of the widgets (tabs, docks, style sheets, most dialogs) is
+# left out. Without HarfBuzz, Qt places letters by the font's own advances and kerning,
+# which is all that Russian and Latin text needs, and a fifth of the build is saved.
+# Debian's source has no wintab folder (tabletevent), and Direct2D with DirectWrite 3 do
+# not link with this mingw-w64, so those are off too.
 features_off="dbus network sql xml printsupport concurrent opengl dynamicgl vulkan
     tabletevent direct2d direct2d1_1 directwrite3 zstd icu glib harfbuzz
     gif jpeg ico pdf textodfwriter textmarkdownreader textmarkdownwriter movie
     sessionmanager systemtrayicon undocommand undostack undogroup sharedmemory
-    systemsemaphore standarditemmodel filesystemmodel
-    style-stylesheet itemviews mainwindow mdiarea tabbar tabwidget spinbox progressbar
+    systemsemaphore filesystemmodel
+    style-stylesheet completer datawidgetmapper
+    dockwidget mdiarea tabbar tabwidget progressbar
     splitter toolbox sizegrip dial lcdnumber keysequenceedit splashscreen
     syntaxhighlighter textbrowser graphicsview graphicseffect commandlinkbutton
-    statusbar menubar scroller wizard errormessage progressdialog
+    statusbar scroller wizard errormessage progressdialog
     jalalicalendar hijricalendar islamiccivilcalendar"
 qt_options="-GNinja -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=ON -DFEATURE_optimize_size=ON
     -DQT_QMAKE_TARGET_MKSPEC=win32-g++ -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=$host_cmake_dir
@@ -190,6 +193,49 @@ else
         [ "$old" = "$qt_prefix" ] || rm -rf -- "$old"
     done
     end "built"
+fi
+
+# --- game and zip -----------------------------------------------------------------------
+begin game
+werror=OFF
+[ "${CI:-}" = "true" ] && werror=ON
+version=$(sed -n 's/^project(lork VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+commit=$(git rev-parse --short=12 HEAD 2>/dev/null || true)
+build=build-windows
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DLORK_WERROR="$werror" \
+    -DCMAKE_TOOLCHAIN_FILE="$qt_prefix/lib/cmake/Qt6/qt.toolchain.cmake" \
+    -DLORK_SOURCE_COMMIT="$commit" >"$build.log" 2>&1 || {
+    cat "$build.log"
+    exit 1
+}
+cmake --build "$build" --parallel "$jobs"
+end
+
+begin zip
+name=lork-$version-windows-x86_64
+stage=$build/zip
+rm -rf -- "$stage" "$build/$name.zip"
+cmake --install "$build" --prefix "$stage/$name" >/dev/null
+$target-strip "$stage/$name"/*.exe "$stage/$name"/*.dll "$stage/$name"/*/*.dll
+# The same commit gives the same zip: the files in a fixed order, all of one time, the
+# commit's, and no Unix owners or extra fields.
+stamp=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct 2>/dev/null || date +%s)}
+find "$stage/$name" -exec touch -h -d "@$stamp" {} +
+(cd "$stage" && find "$name" -print | LC_ALL=C sort | zip -q -X -D -@ "../$name.zip")
+zip=$build/$name.zip
+echo "$zip: $(du -k "$zip" | cut -f1) KB, $(unzip -Z1 "$zip" | wc -l) files"
+end
+
+if $run_tests; then
+    begin wine
+    # The wine folder is made once by the first test; the server is ended afterwards.
+    ctest --test-dir "$build" --output-on-failure -j"$jobs"
+    WINEPREFIX=$source_dir/$build/tests/wine wineserver -k 2>/dev/null || true
+    end
+
+    begin e2e
+    xvfb-run -a -s "-screen 0 1024x768x24" python3 windows/zip_test.py "$zip"
+    end
 fi
 
 echo

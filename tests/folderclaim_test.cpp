@@ -24,6 +24,7 @@
 
 #include <memory>
 
+#include <signal.h>
 
 using namespace lork;
 
