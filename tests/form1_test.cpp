@@ -5,6 +5,7 @@
 #include "handlelabel.h"
 #include "handleturn.h"
 #include "solutionhint.h"
+#include "systemfile.h"
 #include "support/boxcloser.h"
 #include "support/mount.h"
 #include "support/scriptedrandom.h"
@@ -420,7 +421,7 @@ void Form1Test::markupInAFileIsShownAsText()
              QStringLiteral("Не удаётся прочитать файл доски «%1»: в строке 1 записано «%2», а "
                             "должно быть «1» или «2».\n\nНажмите «Обновить» или «Обратное», чтобы "
                             "начать новую игру.")
-                 .arg(m_folder->boardPath(), quoted));
+                 .arg(displayPath(m_folder->boardPath()), quoted));
     QCOMPARE(boxes.seen[0].format, Qt::PlainText);
     QCOMPARE(boxes.seen[0].icon, QMessageBox::Warning);
     QCOMPARE(m_window->counterText(), QStringLiteral("1"));

@@ -115,7 +115,10 @@ void KillTest::killedWhileSavingLeavesAWholeBoard()
                                                      .arg(round).arg(bytes.size())));
         Board saved;
         const auto error = BoardFile(folder.boardPath()).read(saved);
-        QVERIFY2(!error, qPrintable(QStringLiteral("round %1: %2").arg(round).arg(error->message())));
+        // The description is built whether the check holds or not.
+        QVERIFY2(!error, qPrintable(QStringLiteral("round %1: %2")
+                                        .arg(round)
+                                        .arg(error ? error->message() : QString())));
         QCOMPARE(bytes, BoardFile::encode(saved));
         if (saved != last) {
             // Killed after the rename and before it could say so.
