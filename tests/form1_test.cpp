@@ -309,7 +309,7 @@ void Form1Test::malformedBoardFileIsReported()
     QCOMPARE(boxes.seen.size(), 1);
     const BoxCloser::Seen &box = boxes.seen.first();
     QCOMPARE(box.title, kProgramTitle);
-    QVERIFY2(box.text.contains(m_folder->boardPath()), qPrintable(box.text));
+    QVERIFY2(box.text.contains(displayPath(m_folder->boardPath())), qPrintable(box.text));
     QVERIFY2(box.text.contains("в строке 3 записано «x»"), qPrintable(box.text));
     QVERIFY2(box.text.contains("«Обновить»"), qPrintable(box.text));
     QCOMPARE(m_window->counterText(), QStringLiteral("1"));
