@@ -46,10 +46,12 @@ target=x86_64-w64-mingw32
 packages="g++-mingw-w64-x86-64-posix qt6-base-dev-tools dpkg-dev ninja-build zip unzip
           python3 git"
 if $run_tests; then
-    packages="$packages wine wine64 xvfb xauth xdotool x11-apps fonts-liberation2 fonts-dejavu-core"
+    packages="$packages wine wine64? xvfb xauth xdotool x11-apps fonts-liberation2 fonts-dejavu-core"
 fi
+set -f # "name?" is no file pattern
 # shellcheck disable=SC2086
 scripts/install-deps.sh $packages
+set +f
 
 if [ -n "${LORK_WINDOWS_CACHE:-}" ]; then
     cache=$LORK_WINDOWS_CACHE
@@ -99,8 +101,8 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)"
 # and minimal platforms and the windowsvista style, optimised for size, with its own
 # copies of zlib, libpng, FreeType, PCRE2 and double-conversion. The window uses labels,
 # push buttons, check boxes and message boxes; what else is built is what Qt's own code
-# needs (the windowsvista style wants spin boxes, combo boxes, list, tree and table views),
-# and the rest of the widgets (tabs, docks, style sheets, most dialogs) is
+# needs (the windowsvista style wants spin boxes, combo boxes, tabs, list, tree and table
+# views), and the rest of the widgets (docks, style sheets, most dialogs) is
 # left out. Without HarfBuzz, Qt places letters by the font's own advances and kerning,
 # which is all that Russian and Latin text needs, and a fifth of the build is saved.
 # Debian's source has no wintab folder (tabletevent), and Direct2D with DirectWrite 3 do
@@ -111,7 +113,7 @@ features_off="dbus network sql xml printsupport concurrent opengl dynamicgl vulk
     sessionmanager systemtrayicon undocommand undostack undogroup sharedmemory
     systemsemaphore filesystemmodel
     style-stylesheet completer datawidgetmapper
-    dockwidget mdiarea tabbar tabwidget progressbar
+    dockwidget mdiarea progressbar
     splitter toolbox sizegrip dial lcdnumber keysequenceedit splashscreen
     syntaxhighlighter textbrowser graphicsview graphicseffect commandlinkbutton
     statusbar scroller wizard errormessage progressdialog
@@ -139,7 +141,8 @@ if [ -f "$qt_prefix/lork-qt-key" ]; then
 else
     echo "Building Qt $qt_source_version for Windows into $qt_prefix"
     work=$cache/build-$key
-    rm -rf -- "$work" "$qt_prefix"
+    # A failed build's folder stays for a look at its logs until the next build.
+    rm -rf -- "$cache"/build-* "$qt_prefix"
     mkdir -p -- "$work/apt/lists/partial" "$work/apt/cache/archives/partial" "$qt_prefix"
 
     # The source comes through apt from the mirror this machine already uses, with a
@@ -213,15 +216,15 @@ end
 
 begin zip
 name=lork-$version-windows-x86_64
-stage=$build/zip
-rm -rf -- "$stage" "$build/$name.zip"
-cmake --install "$build" --prefix "$stage/$name" >/dev/null
-$target-strip "$stage/$name"/*.exe "$stage/$name"/*.dll "$stage/$name"/*/*.dll
+packed=$build/zip
+rm -rf -- "$packed" "$build/$name.zip"
+cmake --install "$build" --prefix "$packed/$name" >/dev/null
+$target-strip "$packed/$name"/*.exe "$packed/$name"/*.dll "$packed/$name"/*/*.dll
 # The same commit gives the same zip: the files in a fixed order, all of one time, the
 # commit's, and no Unix owners or extra fields.
 stamp=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct 2>/dev/null || date +%s)}
-find "$stage/$name" -exec touch -h -d "@$stamp" {} +
-(cd "$stage" && find "$name" -print | LC_ALL=C sort | zip -q -X -D -@ "../$name.zip")
+find "$packed/$name" -exec touch -h -d "@$stamp" {} +
+(cd "$packed" && find "$name" -print | LC_ALL=C sort | zip -q -X -D -@ "../$name.zip")
 zip=$build/$name.zip
 echo "$zip: $(du -k "$zip" | cut -f1) KB, $(unzip -Z1 "$zip" | wc -l) files"
 end
@@ -229,8 +232,10 @@ end
 if $run_tests; then
     begin wine
     # The wine folder is made once by the first test; the server is ended afterwards.
-    ctest --test-dir "$build" --output-on-failure -j"$jobs"
+    status=0
+    ctest --test-dir "$build" --output-on-failure -j"$jobs" || status=$?
     WINEPREFIX=$source_dir/$build/tests/wine wineserver -k 2>/dev/null || true
+    [ "$status" -eq 0 ] || exit "$status"
     end
 
     begin e2e
