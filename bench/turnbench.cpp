@@ -49,6 +49,9 @@ private:
     mutable float m_seconds = 3600;
 };
 
+// How much longer than the plain synced save a whole turn may take, medians compared.
+constexpr double kTurnOverPlainSave = 1.2;
+
 // A figure of the runs that must not exceed a limit: share 0.5 is the median.
 struct Target {
     double share;
@@ -206,6 +209,14 @@ int main(int argc, char *argv[])
                      {0.99, 4e6, QStringLiteral("p99 <= 4")}});
     printRow(QStringLiteral("  repaint after it (not a target)"), repaintTimes);
     printRow(QStringLiteral("  plain POSIX save after it"), besideTimes);
+    // The disk sets the pace of a turn: what the game adds to the save the disk asks for
+    // is its own cost, and should stay small beside it.
+    const double overPlain = double(turnTimes.median()) / double(besideTimes.median());
+    const bool ratioMet = overPlain <= kTurnOverPlainSave;
+    met &= ratioMet;
+    out << qSetFieldWidth(34) << Qt::left << "  turn / plain save (medians)" << qSetFieldWidth(0)
+        << Qt::right << QString::number(overPlain, 'f', 3) << "   ratio <= "
+        << QString::number(kTurnOverPlainSave, 'f', 2) << (ratioMet ? " met" : " MISSED") << '\n';
     const int turnWins = window.messages();
 
     // Level-3 reverse deals: ten recorded turns each, so every turn reads the file.
@@ -260,7 +271,7 @@ int main(int argc, char *argv[])
 
         const HandleState state = (k % 2) ? HandleState::Standing : HandleState::Lying;
         timer.restart();
-        for (int n = 1; n <= 8; ++n)
+        for (int n = 1; n <= kHandleCount; ++n)
             form.showState(n, state, pictures.forState(state));
         showTimes.add(timer.nsecsElapsed());
         app.processEvents();
@@ -270,7 +281,7 @@ int main(int argc, char *argv[])
     printRow(QStringLiteral("  both pictures loaded"), pictureTimes);
     printRow(QStringLiteral("  board file saved (synced)"), writeTimes);
     printRow(QStringLiteral("  plain POSIX save beside it"), plainTimes);
-    printRow(QStringLiteral("  eight pictures set"), showTimes);
+    printRow(QStringLiteral("  sixteen pictures set"), showTimes);
 
     out << "\nwin messages (counted, not shown): " << turnWins << " in the turns, " << dealWins
         << " in the deals\n"

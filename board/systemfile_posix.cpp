@@ -310,10 +310,13 @@ std::optional<SystemError> SystemFile::openLocked(const QString &path, SystemFil
 
 std::optional<SystemError> SystemFile::readUpTo(qint64 max, QByteArray &bytes)
 {
-    bytes.resize(max);
+    // Room grows with what comes, so that a generous limit costs nothing for a small file.
+    bytes.resize(std::min<qint64>(max, 64 * 1024));
     qint64 got = 0;
     while (got < max) {
-        const ssize_t part = ::read(descriptor(m_handle), bytes.data() + got, size_t(max - got));
+        if (got == bytes.size())
+            bytes.resize(std::min<qint64>(max, bytes.size() * 2));
+        const ssize_t part = ::read(descriptor(m_handle), bytes.data() + got, size_t(bytes.size() - got));
         if (part < 0 && errno == EINTR)
             continue;
         if (part < 0) {

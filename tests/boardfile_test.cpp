@@ -515,6 +515,18 @@ void BoardFileTest::reasonsComeFromTheErrorNumber()
     QVERIFY(error);
     QVERIFY2(error->reason.startsWith("часть пути не является папкой ("), qPrintable(error->reason));
 
+    // A link that leads back to itself: neither read nor saved, and left as it is.
+    const QString loop = folder.path() + "/pict/loop.dat";
+    QVERIFY(QFile::link("loop.dat", loop));
+    error = BoardFile(loop).read(board);
+    QVERIFY(error);
+    QCOMPARE(error->reason, describeSystemError(ELOOP));
+    QVERIFY2(error->reason.startsWith("слишком много символических ссылок подряд ("), qPrintable(error->reason));
+    error = BoardFile(loop).write(openingPattern());
+    QVERIFY(error);
+    QCOMPARE(error->reason, describeSystemError(ELOOP));
+    QCOMPARE(typeAt(loop), mode_t(S_IFLNK));
+
     QCOMPARE(describeSystemError(ENOSPC),
              "на диске нет места (" + QString::fromLocal8Bit(strerror(ENOSPC)) + ")");
     QCOMPARE(describeSystemError(ECONNRESET),
