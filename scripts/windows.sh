@@ -211,10 +211,11 @@ if [ -f "$build/CMakeCache.txt" ] && ! grep -q "^Qt6_DIR:PATH=$qt_prefix/" "$bui
 fi
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DLORK_WERROR="$werror" \
     -DCMAKE_TOOLCHAIN_FILE="$qt_prefix/lib/cmake/Qt6/qt.toolchain.cmake" \
-    -DLORK_SOURCE_COMMIT="$commit" >"$build.log" 2>&1 || {
-    cat "$build.log"
+    -DLORK_SOURCE_COMMIT="$commit" >"$build-configure.log" 2>&1 || {
+    cat "$build-configure.log"
     exit 1
 }
+rm -f -- "$build-configure.log"
 cmake --build "$build" --parallel "$jobs"
 end
 
