@@ -6,7 +6,8 @@
 # A fresh clone of this repository is copied in, the play command builds the game and
 # starts it (off screen), the test command runs every test as root (so the disk tests
 # mount their tmpfs and read-only folder for real), and scripts/piuparts.sh builds the
-# .deb there and puts it through piuparts in a clean chroot of the same release.
+# .deb there and puts it through piuparts in a clean chroot of the same release. The test
+# command's Windows stage runs there too when LORK_WINDOWS=run is set.
 #
 # The minbase system is debootstrap'd once per release and kept as a tarball in
 # /var/cache/lork/chroot/ (LORK_CHROOT_CACHE), with the packages apt fetched beside it, so
@@ -29,7 +30,7 @@ for argument in "$@"; do
     --refresh) refresh=true ;;
     --keep) keep=true ;;
     -h | --help)
-        sed -n '2,17p' "$0" | cut -c3-
+        sed -n '2,20p' "$0" | cut -c3-
         exit 0
         ;;
     bookworm | trixie)
@@ -240,6 +241,7 @@ in_chroot() {
     $chroot_exec chroot "$root" /usr/bin/env -i HOME=/root LANG=C.UTF-8 TERM="${TERM:-dumb}" \
         PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
         CI="${CI:-}" LORK_FUZZ_SECONDS="${LORK_FUZZ_SECONDS:-60}" \
+        LORK_WINDOWS="${LORK_WINDOWS:-}" \
         sh -c 'cd /root/lork && exec "$@"' sh "$@"
 }
 

@@ -9,6 +9,10 @@
 #               fuzzing (LORK_FUZZ_SECONDS), in build-fuzz/
 #   reproducible  scripts/package.sh three times under reprotest, in other folders,
 #               times, users, locales...: the same .deb each time, in build-repro/
+#   windows     scripts/windows.sh --test: the Windows zip built with mingw-w64, its
+#               suite under wine, the unpacked zip played under wine on Xvfb, in
+#               build-windows/; only with LORK_WINDOWS=run, and on amd64 (building Qt
+#               for Windows the first time takes about half an hour on two cores)
 # With --quick only the suite runs. In CI warnings are errors.
 set -eu
 cd "$(dirname "$0")/.."
@@ -18,7 +22,7 @@ for argument in "$@"; do
     case $argument in
     --quick) quick=true ;;
     -h | --help)
-        sed -n '2,10p' "$0" | cut -c3-
+        sed -n '2,13p' "$0" | cut -c3-
         echo "usage: scripts/test.sh [--quick]"
         exit 0
         ;;
@@ -115,6 +119,22 @@ if ! $quick; then
     begin reproducible
     packaging/tests/reproducible_test.sh . build-repro
     end
+
+    if [ "${LORK_WINDOWS:-}" != "run" ]; then
+        echo
+        echo "=== windows: skipped (LORK_WINDOWS=run runs it) ==="
+        summary="$summary
+  windows: skipped (LORK_WINDOWS=run runs it)"
+    elif [ "$(dpkg --print-architecture)" != "amd64" ]; then
+        echo
+        echo "=== windows: skipped (wine runs 64-bit Windows programs on amd64 only) ==="
+        summary="$summary
+  windows: skipped (not amd64)"
+    else
+        begin windows
+        scripts/windows.sh --test
+        end
+    fi
 fi
 
 echo

@@ -5,6 +5,7 @@
 // Mounting needs root, as in CI; other users skip these cases.
 #include "boardfile.h"
 #include "support/mount.h"
+#include "support/testsystem.h"
 #include "support/testfolder.h"
 
 #include <QDir>
@@ -15,7 +16,6 @@
 #include <cstring>
 #include <optional>
 
-#include <unistd.h>
 
 using namespace lork;
 
@@ -92,8 +92,8 @@ private slots:
 
 void BoardFileDiskTest::init()
 {
-    if (geteuid() != 0)
-        QSKIP("needs root to mount a small tmpfs and a read-only folder (CI runs as root)");
+    if (const QString why = lork::test::whyNoMounts(); !why.isEmpty())
+        QSKIP(qPrintable(why));
 }
 
 void BoardFileDiskTest::fullDiskKeepsTheOldFile_data()

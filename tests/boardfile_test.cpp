@@ -5,6 +5,7 @@
 #include "handlepictures.h"
 #include "russianplural.h"
 #include "support/testfolder.h"
+#include "support/testsystem.h"
 #include "support/watchdog.h"
 #include "systemfile.h"
 
@@ -204,7 +205,7 @@ void BoardFileTest::readsOnlyTheStartOfAnEndlessFile()
     QVERIFY2(error->reason.startsWith("строка 1 слишком длинная"), qPrintable(error->reason));
 
     // /dev/zero never ends; as a device, it is refused before anything is read.
-    const auto device = BoardFile(QStringLiteral("/dev/zero")).read(board);
+    const auto device = BoardFile(lork::test::deviceFile()).read(board);
     QVERIFY(device);
     QCOMPARE(device->kind, GameError::Kind::BoardUnreadable);
     QCOMPARE(device->reason, "это устройство, а не обычный файл");
@@ -447,6 +448,8 @@ void BoardFileTest::cleanUpRemovesOnlyTheSavesLeftovers()
     if (what == "folder") {
         QVERIFY(QDir().mkpath(path + "/inside"));
     } else if (what == "link") {
+        if (const QString why = lork::test::whyNoLinks(); !why.isEmpty())
+            QSKIP(qPrintable(why));
         QFile target(outside);
         QVERIFY(target.open(QIODevice::WriteOnly));
         target.write(board);

@@ -14,12 +14,11 @@
 #include "systemfile.h"
 
 #include <QApplication>
-#include <QSocketNotifier>
+#include <QMetaObject>
 #include <QTest>
 
 #include <cstdio>
-
-#include <unistd.h>
+#include <thread>
 
 namespace {
 
@@ -51,27 +50,27 @@ int main(int argc, char *argv[])
     turn(8);
     say("claimed");
 
-    QByteArray pending;
-    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
-    QObject::connect(&input, &QSocketNotifier::activated, &window, [&] {
-        char buffer[256];
-        const ssize_t got = ::read(STDIN_FILENO, buffer, sizeof buffer);
-        if (got <= 0) {
+    // The commands are read on a thread of their own, which hands each line to the window's
+    // thread: the same on every system, where a socket notifier on standard input would
+    // work on Linux only. At the end of the input the window closes.
+    const auto obey = [&](const QByteArray &command) {
+        if (command.startsWith("turn ")) {
+            turn(command.mid(5).toInt());
+            say("counter " + window.counterText().toLatin1());
+        } else if (command == "close") {
             window.close();
-            return;
         }
-        pending.append(buffer, got);
-        while (pending.contains('\n')) {
-            const qsizetype end = pending.indexOf('\n');
-            const QByteArray command = pending.left(end).trimmed();
-            pending.remove(0, end + 1);
-            if (command.startsWith("turn ")) {
-                turn(command.mid(5).toInt());
-                say("counter " + window.counterText().toLatin1());
-            } else if (command == "close") {
-                window.close();
-            }
+    };
+    std::thread reader([&window, obey] {
+        char line[256];
+        while (std::fgets(line, sizeof line, stdin)) {
+            const QByteArray command = QByteArray(line).trimmed();
+            QMetaObject::invokeMethod(&window, [obey, command] { obey(command); }, Qt::QueuedConnection);
         }
+        QMetaObject::invokeMethod(&window, &QWidget::close, Qt::QueuedConnection);
     });
+    // The reader may still wait for a line when the window has closed; the process ends
+    // with it.
+    reader.detach();
     return app.exec();
 }

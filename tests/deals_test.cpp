@@ -11,13 +11,12 @@
 #include "support/recordingboxes.h"
 #include "support/scriptedrandom.h"
 #include "support/testfolder.h"
+#include "support/testsystem.h"
 
 #include <QTest>
 
 #include <cerrno>
-#include <csignal>
 
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -372,11 +371,8 @@ void DealsTest::reverseDealStopsAtAFailedTurn()
 
     // Once failingTurn - 1 turns are made, the next turn's picture or save fails. A save
     // fails when no file may grow past 0 bytes; reading still works.
-    rlimit limits{};
-    QCOMPARE(getrlimit(RLIMIT_FSIZE, &limits), 0);
-    const rlimit unlimited = limits;
-    const auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
     bool sabotaged = false;
+    QString noLimit;
     window.onCounterSet = [&](const QString &counter) {
         if (sabotaged || counter != QString::number(failingTurn))
             return;
@@ -384,15 +380,14 @@ void DealsTest::reverseDealStopsAtAFailedTurn()
         if (failure == "picture") {
             QVERIFY(QFile::remove(folder.paths().lyingPicture));
         } else {
-            rlimit none = unlimited;
-            none.rlim_cur = 0;
-            QCOMPARE(setrlimit(RLIMIT_FSIZE, &none), 0);
+            noLimit = lork::test::forbidFileGrowth();
         }
     };
     const auto error = game.reverseDeal();
-    setrlimit(RLIMIT_FSIZE, &unlimited);
-    std::signal(SIGXFSZ, oldSignal);
+    lork::test::allowFileGrowth();
     window.onCounterSet = nullptr;
+    if (!noLimit.isEmpty())
+        QSKIP(qPrintable(noLimit));
 
     QVERIFY(sabotaged);
     QVERIFY(error);

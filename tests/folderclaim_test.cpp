@@ -10,6 +10,7 @@
 #include "support/boxcloser.h"
 #include "support/boarddigits.h"
 #include "support/testfolder.h"
+#include "support/testsystem.h"
 
 #include "folderclaim.h"
 #include "systemfile.h"
@@ -184,7 +185,7 @@ void FolderClaimTest::killedCopyLeavesTheFolderFree()
     {
         OtherCopy killed(m_folder->path());
         QCOMPARE(killed.readLine(), QByteArray("claimed"));
-        QCOMPARE(::kill(pid_t(killed.process().processId()), SIGKILL), 0);
+        QVERIFY(lork::test::killAtOnce(killed.process()));
         QVERIFY(killed.process().waitForFinished(10000));
         QCOMPARE(killed.process().exitStatus(), QProcess::CrashExit);
     }

@@ -6,6 +6,7 @@
 #include "handleturn.h"
 #include "solutionhint.h"
 #include "support/accessibilityrecorder.h"
+#include "systemfile.h"
 #include "support/boxcloser.h"
 #include "support/mount.h"
 #include "support/scriptedrandom.h"
@@ -351,7 +352,7 @@ void Form1Test::malformedBoardFileIsReported()
     QCOMPARE(boxes.seen.size(), 1);
     const BoxCloser::Seen &box = boxes.seen.first();
     QCOMPARE(box.title, kProgramTitle);
-    QVERIFY2(box.text.contains(m_folder->boardPath()), qPrintable(box.text));
+    QVERIFY2(box.text.contains(displayPath(m_folder->boardPath())), qPrintable(box.text));
     QVERIFY2(box.text.contains("в строке 3 записано «x»"), qPrintable(box.text));
     QVERIFY2(box.text.contains("«Обновить»"), qPrintable(box.text));
     QCOMPARE(m_window->counterText(), QStringLiteral("1"));
@@ -403,6 +404,8 @@ void Form1Test::reverseDealThatCannotStartChangesNothing()
     std::unique_ptr<ReadOnlyFolder> readOnly;
     if (trouble == "read-only") {
         readOnly = std::make_unique<ReadOnlyFolder>(pict);
+        if (const QString why = lork::test::whyNoReadOnlyFolders(); !why.isEmpty())
+            QSKIP(qPrintable(why));
         if (!readOnly->isReadOnly())
             QSKIP("this machine does not let the test make a folder read-only");
     } else if (trouble.startsWith("remove ")) {
@@ -461,7 +464,7 @@ void Form1Test::markupInAFileIsShownAsText()
              QStringLiteral("Не удаётся прочитать файл доски «%1»: в строке 1 записано «%2», а "
                             "должно быть «1» или «2».\n\nНажмите «Обновить» или «Обратное», чтобы "
                             "начать новую игру.")
-                 .arg(m_folder->boardPath(), quoted));
+                 .arg(displayPath(m_folder->boardPath()), quoted));
     QCOMPARE(boxes.seen[0].format, Qt::PlainText);
     QCOMPARE(boxes.seen[0].icon, QMessageBox::Warning);
     QCOMPARE(m_window->counterText(), QStringLiteral("1"));

@@ -14,6 +14,7 @@
 #include "support/boarddigits.h"
 #include "support/fakelockwindow.h"
 #include "support/recordingboxes.h"
+#include "support/testsystem.h"
 
 #include <QByteArray>
 #include <QString>
@@ -40,6 +41,8 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "usage: kill_helper FOLDER SEED\n");
         return 2;
     }
+    // One board a line, "\n" and nothing else, on every system.
+    lork::test::makeStandardOutputBinary();
     const QString folder = QString::fromLocal8Bit(argv[1]);
     std::mt19937 chance(static_cast<std::mt19937::result_type>(std::strtoul(argv[2], nullptr, 10)));
     const lork::GamePaths paths = lork::GamePaths::inFolder(folder);

@@ -14,6 +14,7 @@
 #include "support/fakelockwindow.h"
 #include "support/recordingboxes.h"
 #include "support/testfolder.h"
+#include "support/testsystem.h"
 #include "support/turnrule.h"
 
 #include <QDir>
@@ -24,7 +25,6 @@
 #include <random>
 #include <thread>
 
-#include <signal.h>
 
 using namespace lork;
 
@@ -80,7 +80,7 @@ void KillTest::killedWhileSavingLeavesAWholeBoard()
         QVERIFY2(helper.readLine() == "ready\n", helper.readAllStandardError().constData());
         std::this_thread::sleep_for(std::chrono::milliseconds(delay(chance)));
         QVERIFY2(helper.state() == QProcess::Running, helper.readAllStandardError().constData());
-        QCOMPARE(::kill(pid_t(helper.processId()), SIGKILL), 0);
+        QVERIFY(lork::test::killAtOnce(helper));
         QVERIFY(helper.waitForFinished(10000));
         QCOMPARE(helper.exitStatus(), QProcess::CrashExit);
 
@@ -115,7 +115,10 @@ void KillTest::killedWhileSavingLeavesAWholeBoard()
                                                      .arg(round).arg(bytes.size())));
         Board saved;
         const auto error = BoardFile(folder.boardPath()).read(saved);
-        QVERIFY2(!error, qPrintable(QStringLiteral("round %1: %2").arg(round).arg(error->message())));
+        // The description is built whether the check holds or not.
+        QVERIFY2(!error, qPrintable(QStringLiteral("round %1: %2")
+                                        .arg(round)
+                                        .arg(error ? error->message() : QString())));
         QCOMPARE(bytes, BoardFile::encode(saved));
         if (saved != last) {
             // Killed after the rename and before it could say so.

@@ -5,7 +5,8 @@
 
 The drawings are ours and are committed; run this again only to change them:
     python3 tools/draw_pictures.py
-It writes pict/kol1.bmp, pict/kol2.bmp and ui/icons/lork-{32,64,128}.png.
+It writes pict/kol1.bmp, pict/kol2.bmp, ui/icons/lork-{32,64,128}.png and the same three
+sizes as ui/icons/lork.ico, the icon of the Windows executable.
 """
 import pathlib
 import struct
@@ -116,6 +117,36 @@ def write_png(path, px, scale):
     path.write_bytes(png)
 
 
+def write_ico(path, px, scales):
+    """An .ico of the icon at each scale, as uncompressed 32-bit pictures, which every
+    Windows reads: BITMAPINFOHEADER, BGRA rows bottom up, and an AND mask (all clear, the
+    icon being opaque)."""
+    pictures = []
+    for scale in scales:
+        size = len(px) * scale
+        rows = bytearray()
+        for row in reversed(px):
+            line = bytearray()
+            for index in row:
+                r, g, b = PALETTE[index]
+                line += bytes((b, g, r, 255)) * scale
+            rows += bytes(line) * scale
+        mask_stride = ((size + 31) // 32) * 4
+        mask = bytes(mask_stride * size)
+        # The height counts the colour rows and the mask rows together.
+        header = struct.pack("<IiiHHIIiiII", 40, size, 2 * size, 1, 32, 0, len(rows) + len(mask),
+                             0, 0, 0, 0)
+        pictures.append((size, header + rows + mask))
+    out = struct.pack("<HHH", 0, 1, len(pictures))
+    offset = 6 + 16 * len(pictures)
+    for size, data in pictures:
+        out += struct.pack("<BBBBHHII", size % 256, size % 256, 0, 0, 1, 32, len(data), offset)
+        offset += len(data)
+    for _, data in pictures:
+        out += data
+    path.write_bytes(out)
+
+
 def main():
     write_bmp(ROOT / "pict" / "kol1.bmp", handle(standing=True))
     write_bmp(ROOT / "pict" / "kol2.bmp", handle(standing=False))
@@ -123,6 +154,7 @@ def main():
     icons.mkdir(parents=True, exist_ok=True)
     for scale in (1, 2, 4):
         write_png(icons / f"lork-{32 * scale}.png", icon32(), scale)
+    write_ico(icons / "lork.ico", icon32(), (1, 2, 4))
 
 
 if __name__ == "__main__":

@@ -3,6 +3,7 @@
 #include "form1.h"
 
 #include "captionfit.h"
+#include "fonts.h"
 #include "handleboard.h"
 #include "handlelabel.h"
 #include "levelbox.h"
@@ -66,13 +67,7 @@ Form1::Form1(GamePaths paths, RandomSource *random, const Clock *clock, QWidget 
     for (const int size : {32, 64, 128})
         icon.addFile(QStringLiteral(":/icons/lork-%1.png").arg(size));
     setWindowIcon(icon);
-    // Captions are sized for a compact sans that has Cyrillic letters; where the desktop
-    // has only a wider one, a caption that would not fit its place is set smaller.
-    QFont captions;
-    captions.setFamilies({QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans"),
-                          QStringLiteral("Sans Serif")});
-    captions.setPixelSize(11);
-    setFont(captions);
+    setFont(captionFont());
     resize(309, 403);
 
     buildControls();
@@ -88,14 +83,7 @@ void Form1::buildControls()
 {
     auto *title = makeLabel(QStringLiteral("Label1"), QStringLiteral("ЛОРК"),
                             twips(1680, 120, 975, 375), this);
-    // 13.5 points at 96 dots per inch, in pixels like every other caption, so that no dpi
-    // setting makes the title outgrow its place.
-    QFont titleFont;
-    titleFont.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("DejaVu Sans"),
-                           QStringLiteral("Liberation Sans")});
-    titleFont.setPixelSize(18);
-    titleFont.setBold(true);
-    title->setFont(titleFont);
+    title->setFont(titleFont());
 
     Frame1 = new LockFrame(this);
     Frame1->setObjectName(QStringLiteral("Frame1"));

@@ -8,7 +8,7 @@
 #include <QString>
 #include <QStringList>
 
-#include <unistd.h>
+#include "testsystem.h"
 
 // Runs a program to its end; true when it succeeded.
 inline bool runProgram(const QString &program, const QStringList &arguments)
@@ -54,7 +54,9 @@ public:
         : m_path(path)
         , m_permissions(QFile::permissions(path))
     {
-        if (geteuid() == 0) {
+        if (!lork::test::whyNoReadOnlyFolders().isEmpty()) {
+            m_readOnly = false;
+        } else if (lork::test::isSuperUser()) {
             m_readOnly = m_mount.mount({QStringLiteral("--bind"), path}, path)
                 && m_mount.remount(QStringLiteral("remount,bind,ro"));
         } else {

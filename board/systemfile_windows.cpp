@@ -1,0 +1,502 @@
+// SPDX-FileCopyrightText: The lork developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The game's files on Windows.
+//
+// Windows names files in UTF-16, which QString holds as it is, so a path goes to the
+// system with its separators turned into backslashes and nothing else changed. Every file
+// is opened in binary mode (the system's own calls know no other), so the board file holds
+// exactly the bytes the game wrote, CR LF and all.
+#include "systemfile.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QMetaObject>
+
+#include <algorithm>
+#include <utility>
+
+#include <windows.h>
+
+namespace lork {
+
+namespace {
+
+std::wstring native(const QString &path)
+{
+    return QDir::toNativeSeparators(path).toStdWString();
+}
+
+std::optional<SystemError> lastError()
+{
+    return systemError(int(GetLastError()));
+}
+
+// The game's own refusal, where the system has no code that says it.
+SystemError refusal(SystemFailure failure)
+{
+    SystemError error;
+    error.failure = failure;
+    return error;
+}
+
+HANDLE handleOf(std::intptr_t handle)
+{
+    return reinterpret_cast<HANDLE>(handle);
+}
+
+// Refuses what an open handle shows is no plain file: a console or printer port, a pipe,
+// a folder, a link.
+std::optional<SystemError> refusalOf(HANDLE handle)
+{
+    switch (GetFileType(handle)) {
+    case FILE_TYPE_DISK: break;
+    case FILE_TYPE_CHAR: return refusal(SystemFailure::IsADevice);
+    case FILE_TYPE_PIPE: return refusal(SystemFailure::IsAPipe);
+    default: return refusal(SystemFailure::NotARegularFile);
+    }
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!GetFileInformationByHandle(handle, &info))
+        return lastError();
+    if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+        return refusal(SystemFailure::IsAFolder);
+    if (info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE))
+        return refusal(SystemFailure::NotARegularFile);
+    return std::nullopt;
+}
+
+// The slash before a path's last name, or -1; "C:/" keeps its slash as the root's.
+qsizetype lastSlash(const QString &path)
+{
+    return path.lastIndexOf(u'/');
+}
+
+// Nothing there is no failure where the caller goes on to make it.
+std::optional<SystemError> unlessNotFound(DWORD code)
+{
+    if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND)
+        return std::nullopt;
+    return systemError(int(code));
+}
+
+// Not named in this mingw-w64's headers.
+constexpr DWORD kDiskQuotaExceeded = 1295;
+
+BOOL WINAPI requestEnd(DWORD)
+{
+    // Runs on a thread of its own: the event loop does the quitting.
+    if (auto *application = QCoreApplication::instance())
+        QMetaObject::invokeMethod(application, &QCoreApplication::quit, Qt::QueuedConnection);
+    return TRUE;
+}
+
+} // namespace
+
+SystemError systemError(int code)
+{
+    SystemError error;
+    error.code = code;
+    if (code == 0)
+        return error;
+    // The system's words in the player's language; they end in a full stop and a line end.
+    wchar_t *words = nullptr;
+    const DWORD length = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM
+                                            | FORMAT_MESSAGE_IGNORE_INSERTS,
+                                        nullptr, DWORD(code), 0, reinterpret_cast<LPWSTR>(&words),
+                                        0, nullptr);
+    if (length > 0 && words) {
+        error.systemText = QString::fromWCharArray(words, int(length)).trimmed();
+        if (error.systemText.endsWith(u'.'))
+            error.systemText.chop(1);
+    }
+    if (words)
+        LocalFree(words);
+    if (error.systemText.isEmpty())
+        error.systemText = QStringLiteral("код %1").arg(code);
+    switch (DWORD(code)) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_BAD_NETPATH:
+        error.failure = SystemFailure::NotFound;
+        break;
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS:
+        error.failure = SystemFailure::AlreadyExists;
+        break;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_NETWORK_ACCESS_DENIED:
+        error.failure = SystemFailure::AccessDenied;
+        break;
+    case ERROR_PRIVILEGE_NOT_HELD: error.failure = SystemFailure::NotPermitted; break;
+    case ERROR_WRITE_PROTECT: error.failure = SystemFailure::ReadOnlyDisk; break;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+        error.failure = SystemFailure::DiskFull;
+        break;
+    case kDiskQuotaExceeded: error.failure = SystemFailure::QuotaExceeded; break;
+    case ERROR_DIRECTORY: error.failure = SystemFailure::NotAFolder; break;
+    case ERROR_CANT_RESOLVE_FILENAME: error.failure = SystemFailure::TooManyLinks; break;
+    case ERROR_CRC:
+    case ERROR_READ_FAULT:
+    case ERROR_WRITE_FAULT:
+    case ERROR_GEN_FAILURE:
+    case ERROR_IO_DEVICE:
+        error.failure = SystemFailure::InputOutput;
+        break;
+    case ERROR_FILENAME_EXCED_RANGE: error.failure = SystemFailure::NameTooLong; break;
+    default: error.failure = SystemFailure::Other; break;
+    }
+    return error;
+}
+
+SystemFile::~SystemFile()
+{
+    close();
+}
+
+SystemFile::SystemFile(SystemFile &&other) noexcept
+    : m_handle(std::exchange(other.m_handle, kNoHandle))
+{
+}
+
+SystemFile &SystemFile::operator=(SystemFile &&other) noexcept
+{
+    if (this != &other) {
+        close();
+        m_handle = std::exchange(other.m_handle, kNoHandle);
+    }
+    return *this;
+}
+
+std::optional<SystemError> SystemFile::openForReading(const QString &path, SystemFile &file)
+{
+    file.close();
+    // A folder cannot be opened as a file at all (the system says only "access denied"),
+    // so it is told apart first.
+    const DWORD attributes = GetFileAttributesW(native(path).c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
+        return refusal(SystemFailure::IsAFolder);
+    // Others may go on reading, writing or replacing the file while the game reads it.
+    const HANDLE handle = CreateFileW(native(path).c_str(), GENERIC_READ,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return lastError();
+    file.m_handle = reinterpret_cast<std::intptr_t>(handle);
+    if (auto refused = refusalOf(handle)) {
+        file.close();
+        return refused;
+    }
+    return std::nullopt;
+}
+
+std::optional<SystemError> SystemFile::createNew(const QString &path, const QString &model,
+                                                 SystemFile &file)
+{
+    // A new file takes its permissions from its folder, as every file there does, and the
+    // replace keeps the folder's too; so the model has nothing to hand on here.
+    Q_UNUSED(model);
+    file.close();
+    // Shared for reading only: nobody writes into a save in the making.
+    const HANDLE handle = CreateFileW(native(path).c_str(), GENERIC_WRITE,
+                                      FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return lastError();
+    file.m_handle = reinterpret_cast<std::intptr_t>(handle);
+    return std::nullopt;
+}
+
+std::optional<SystemError> SystemFile::openLocked(const QString &path, SystemFile &file,
+                                                  bool &heldElsewhere)
+{
+    heldElsewhere = false;
+    file.close();
+    // A link is opened as itself, and refused below.
+    const HANDLE handle = CreateFileW(native(path).c_str(), GENERIC_READ | GENERIC_WRITE,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_ALWAYS,
+                                      FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return lastError();
+    file.m_handle = reinterpret_cast<std::intptr_t>(handle);
+    if (auto refused = refusalOf(handle)) {
+        file.close();
+        return refused;
+    }
+    // Windows locks byte ranges, and a locked range cannot be read through any other
+    // handle: the lock is on one byte far past anything the file holds, so that anyone may
+    // still read who holds the claim. The system lets it go when the handle is closed or
+    // the process ends, however it ends.
+    OVERLAPPED place = {};
+    place.Offset = 0;
+    place.OffsetHigh = 0x7fffffff;
+    if (!LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &place)) {
+        const DWORD code = GetLastError();
+        heldElsewhere = code == ERROR_LOCK_VIOLATION || code == ERROR_IO_PENDING;
+        file.close();
+        return systemError(int(code));
+    }
+    // A holder removes its file while it still holds the lock, and Windows keeps a
+    // removed file until its last handle is closed: a lock on such a file is no claim, and
+    // the name no longer leads to it.
+    FILE_STANDARD_INFO standard;
+    if (GetFileInformationByHandleEx(handle, FileStandardInfo, &standard, sizeof standard)
+        && standard.DeletePending) {
+        file.close();
+        heldElsewhere = true;
+        return systemError(ERROR_LOCK_VIOLATION);
+    }
+    return std::nullopt;
+}
+
+std::optional<SystemError> SystemFile::readUpTo(qint64 max, QByteArray &bytes)
+{
+    bytes.resize(max);
+    qint64 got = 0;
+    while (got < max) {
+        DWORD part = 0;
+        const DWORD wanted = DWORD(std::min<qint64>(max - got, 1 << 20));
+        if (!ReadFile(handleOf(m_handle), bytes.data() + got, wanted, &part, nullptr)) {
+            const auto error = lastError();
+            bytes.clear();
+            return error;
+        }
+        if (part == 0)
+            break;
+        got += part;
+    }
+    bytes.truncate(got);
+    return std::nullopt;
+}
+
+std::optional<SystemError> SystemFile::writeAll(const QByteArray &bytes)
+{
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        DWORD written = 0;
+        const DWORD wanted = DWORD(std::min<qsizetype>(bytes.size() - done, 1 << 20));
+        if (!WriteFile(handleOf(m_handle), bytes.constData() + done, wanted, &written, nullptr))
+            return lastError();
+        if (written == 0)
+            return systemError(ERROR_WRITE_FAULT);
+        done += written;
+    }
+    return std::nullopt;
+}
+
+std::optional<SystemError> SystemFile::rewrite(const QByteArray &bytes)
+{
+    LARGE_INTEGER start = {};
+    if (!SetFilePointerEx(handleOf(m_handle), start, nullptr, FILE_BEGIN)
+        || !SetEndOfFile(handleOf(m_handle)))
+        return lastError();
+    return writeAll(bytes);
+}
+
+std::optional<SystemError> SystemFile::flushToDisk()
+{
+    if (!FlushFileBuffers(handleOf(m_handle)))
+        return lastError();
+    return std::nullopt;
+}
+
+std::optional<SystemError> SystemFile::close()
+{
+    if (m_handle == kNoHandle)
+        return std::nullopt;
+    if (!CloseHandle(handleOf(std::exchange(m_handle, kNoHandle))))
+        return lastError();
+    return std::nullopt;
+}
+
+std::optional<SystemError> resolveLinks(const QString &path, QString &target)
+{
+    target = path;
+    const DWORD attributes = GetFileAttributesW(native(path).c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        const DWORD code = GetLastError();
+        return unlessNotFound(code);
+    }
+    if (!(attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+        return std::nullopt;
+    // A link (rare on Windows, where making one needs a privilege): the system follows it
+    // to the end and names the file it reaches. A link to nothing is replaced itself.
+    const HANDLE handle = CreateFileW(native(path).c_str(), 0,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        const DWORD code = GetLastError();
+        return unlessNotFound(code);
+    }
+    std::wstring final(MAX_PATH, L'\0');
+    DWORD length = GetFinalPathNameByHandleW(handle, final.data(), DWORD(final.size()), 0);
+    if (length >= final.size()) {
+        final.resize(length + 1);
+        length = GetFinalPathNameByHandleW(handle, final.data(), DWORD(final.size()), 0);
+    }
+    const DWORD code = GetLastError();
+    CloseHandle(handle);
+    if (length == 0 || length >= final.size())
+        return systemError(int(code));
+    final.resize(length);
+    // The system names it in its long form, \\?\C:\... or \\?\UNC\server\...
+    QString named = QString::fromStdWString(final);
+    if (named.startsWith(QLatin1String("\\\\?\\UNC\\")))
+        named = QLatin1String("\\\\") + named.mid(8);
+    else if (named.startsWith(QLatin1String("\\\\?\\")))
+        named = named.mid(4);
+    target = QDir::fromNativeSeparators(named);
+    return std::nullopt;
+}
+
+std::optional<SystemError> checkReplaceable(const QString &target, bool &regularFile)
+{
+    regularFile = false;
+    const DWORD attributes = GetFileAttributesW(native(target).c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        const DWORD code = GetLastError();
+        return unlessNotFound(code);
+    }
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY)
+        return refusal(SystemFailure::IsAFolder);
+    if (attributes & FILE_ATTRIBUTE_DEVICE)
+        return refusal(SystemFailure::IsADevice);
+    regularFile = true;
+    // The replace would go through for a file the player made read-only, which a plain
+    // write would not; so the save is refused as the write would be.
+    if (attributes & FILE_ATTRIBUTE_READONLY)
+        return systemError(ERROR_ACCESS_DENIED);
+    // And for a file the player's rights let no one write.
+    const HANDLE handle = CreateFileW(native(target).c_str(), FILE_WRITE_DATA,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        const DWORD code = GetLastError();
+        if (code == ERROR_ACCESS_DENIED)
+            return systemError(int(code));
+        return std::nullopt;
+    }
+    if (auto refused = refusalOf(handle)) {
+        regularFile = false;
+        CloseHandle(handle);
+        return refused;
+    }
+    CloseHandle(handle);
+    return std::nullopt;
+}
+
+std::optional<SystemError> replaceFile(const QString &from, const QString &target)
+{
+    // One step, as rename() is on Linux: the old file is there until the new one is.
+    // Write-through returns only once the move is on the disk.
+    if (!MoveFileExW(native(from).c_str(), native(target).c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        return lastError();
+    return std::nullopt;
+}
+
+std::optional<SystemError> syncFolderOf(const QString &path)
+{
+    // Windows has no way to flush a folder; the replace above was written through.
+    Q_UNUSED(path);
+    return std::nullopt;
+}
+
+std::optional<SystemError> removeFile(const QString &path)
+{
+    if (!DeleteFileW(native(path).c_str()))
+        return lastError();
+    return std::nullopt;
+}
+
+bool isFolder(const QString &path)
+{
+    const DWORD attributes = GetFileAttributesW(native(path).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+QString folderOf(const QString &path)
+{
+    const QString portable = QDir::fromNativeSeparators(path);
+    const qsizetype slash = lastSlash(portable);
+    if (slash < 0)
+        return portable.size() == 2 && portable.endsWith(u':') ? portable : QStringLiteral(".");
+    if (slash == 0)
+        return QStringLiteral("/");
+    // The folder of "C:/code.dat" is the root "C:/"; "C:" alone would be the working
+    // folder on C:.
+    if (slash == 2 && portable[1] == u':')
+        return portable.left(3);
+    return portable.left(slash);
+}
+
+QString fileNameOf(const QString &path)
+{
+    const QString portable = QDir::fromNativeSeparators(path);
+    return portable.mid(lastSlash(portable) + 1);
+}
+
+QList<FolderEntry> entriesBeside(const QString &path, const QString &prefix)
+{
+    QList<FolderEntry> entries;
+    const QString folder = folderOf(path);
+    const QString joined = folder.endsWith(u'/') ? folder : folder + u'/';
+    WIN32_FIND_DATAW found;
+    const HANDLE search = FindFirstFileExW(native(joined + u'*').c_str(), FindExInfoBasic, &found,
+                                           FindExSearchNameMatch, nullptr, 0);
+    if (search == INVALID_HANDLE_VALUE)
+        return entries;
+    do {
+        // Matched here rather than by the system, whose patterns also match the short
+        // 8.3 names.
+        const QString name = QString::fromWCharArray(found.cFileName);
+        if (!name.startsWith(prefix))
+            continue;
+        FolderEntry entry;
+        entry.name = name;
+        entry.path = joined + name;
+        entry.regularFile = !(found.dwFileAttributes
+                              & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT
+                                 | FILE_ATTRIBUTE_DEVICE));
+        entry.size = (qint64(found.nFileSizeHigh) << 32) | found.nFileSizeLow;
+        entries.append(entry);
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+    return entries;
+}
+
+QString displayPath(const QString &path)
+{
+    // The whole path from its drive, with backslashes, as Explorer shows it.
+    const std::wstring name = native(path);
+    QString text = QDir::toNativeSeparators(path);
+    const DWORD length = GetFullPathNameW(name.c_str(), 0, nullptr, nullptr);
+    if (length > 0) {
+        std::wstring full(length, L'\0');
+        const DWORD written = GetFullPathNameW(name.c_str(), length, full.data(), nullptr);
+        if (written > 0 && written < length) {
+            full.resize(written);
+            text = QString::fromStdWString(full);
+        }
+    }
+    // Control characters would break the message's lines.
+    QString shown;
+    shown.reserve(text.size());
+    for (const QChar c : text) {
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+            shown += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
+        else
+            shown += c;
+    }
+    return shown;
+}
+
+void quitOnEndRequests()
+{
+    // Ctrl+C, Ctrl+Break and a closed console, for a copy started from one. A log-out
+    // closes the window itself, through Qt.
+    if (QCoreApplication::instance())
+        SetConsoleCtrlHandler(requestEnd, TRUE);
+}
+
+} // namespace lork

@@ -1,0 +1,252 @@
+#!/bin/sh
+# SPDX-FileCopyrightText: The lork developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Builds the game for 64-bit Windows on Debian and packs lork-VERSION-windows-x86_64.zip,
+# from Debian's own packages only:
+#   qt      Qt's qtbase for x86_64-w64-mingw32, built once from Debian's qt6-base source of
+#           the same version as this machine's Qt (its moc, rcc and uic serve as the host
+#           tools), and kept in the cache (below). Built again when the source version,
+#           the configure line or the compiler changes.
+#   game    lork.exe and its tests, built in build-windows/ against that Qt.
+#   zip     build-windows/lork-VERSION-windows-x86_64.zip: lork.exe, Qt's DLLs with the
+#           platform and style plugins, the compiler's runtime DLLs, pict/, a how-to-play
+#           text in Russian, the game's licence and those of Qt and the runtime.
+# With --test, then also:
+#   wine    the Qt Test suite under wine, through ctest
+#   e2e     the unpacked zip under wine on Xvfb: the window comes up with no console, a
+#           click turns its handles and the board file is saved, twice
+#
+# The cache is /var/cache/lork/windows/ (LORK_WINDOWS_CACHE), or ~/.cache/lork/windows/
+# for a user who cannot write there.
+#
+# usage: scripts/windows.sh [--test]
+set -eu
+cd "$(dirname "$0")/.."
+source_dir=$(pwd -P)
+
+usage="usage: scripts/windows.sh [--test]"
+run_tests=false
+for argument in "$@"; do
+    case $argument in
+    --test) run_tests=true ;;
+    -h | --help)
+        sed -n '2,21p' "$0" | cut -c3-
+        echo "$usage"
+        exit 0
+        ;;
+    *)
+        echo "windows.sh: unknown argument $argument; $usage" >&2
+        exit 2
+        ;;
+    esac
+done
+
+target=x86_64-w64-mingw32
+# dpkg-dev unpacks and patches the source; ninja builds Qt; zip packs.
+packages="g++-mingw-w64-x86-64-posix qt6-base-dev-tools dpkg-dev ninja-build zip unzip
+          python3 git"
+if $run_tests; then
+    packages="$packages wine wine64? xvfb xauth xdotool x11-apps fonts-liberation2 fonts-dejavu-core"
+fi
+set -f # "name?" is no file pattern
+# shellcheck disable=SC2086
+scripts/install-deps.sh $packages
+set +f
+
+if [ -n "${LORK_WINDOWS_CACHE:-}" ]; then
+    cache=$LORK_WINDOWS_CACHE
+elif mkdir -p /var/cache/lork/windows 2>/dev/null && [ -w /var/cache/lork/windows ]; then
+    cache=/var/cache/lork/windows
+else
+    cache=${XDG_CACHE_HOME:-$HOME/.cache}/lork/windows
+fi
+mkdir -p -- "$cache"
+
+jobs=$(nproc)
+summary=""
+begin() {
+    echo
+    echo "=== windows: $1 ==="
+    stage=$1
+    started=$(date +%s)
+}
+end() {
+    summary="$summary
+  $stage: $(($(date +%s) - started)) s${1:+ ($1)}"
+}
+
+# --- qt ---------------------------------------------------------------------------------
+# The host tools (moc, rcc, uic...) are this machine's, so the Windows Qt must be the
+# same version: Debian's source of the installed qt6-base, with Debian's patches.
+qt_source_version=$(dpkg-query -W -f='${source:Version}' qt6-base-dev)
+host_cmake_dir=$(dirname "$(dirname "$(dpkg -L qt6-base-dev | grep '/cmake/Qt6/Qt6Config.cmake$')")")
+compiler="$(dpkg-query -W -f='${Package} ${Version}\n' g++-mingw-w64-x86-64-posix \
+    mingw-w64-x86-64-dev binutils-mingw-w64-x86-64)
+$($target-g++-posix --version | head -n 1)"
+
+# The CMake toolchain for the compiler: the posix-thread flavour of mingw-w64, so that
+# std::thread and friends are there.
+toolchain="set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_PROCESSOR x86_64)
+set(CMAKE_C_COMPILER $target-gcc-posix)
+set(CMAKE_CXX_COMPILER $target-g++-posix)
+set(CMAKE_RC_COMPILER $target-windres)
+set(CMAKE_FIND_ROOT_PATH /usr/$target)
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)"
+
+# As small a Qt as the game allows: Core, Gui, Widgets and Test, the windows, offscreen
+# and minimal platforms and the windowsvista style, optimised for size, with its own
+# copies of zlib, libpng, FreeType, PCRE2 and double-conversion. The window uses labels,
+# push buttons, check boxes and message boxes; what else is built is what Qt's own code
+# needs (the windowsvista style wants spin boxes, combo boxes, tabs, list, tree and table
+# views), and the rest of the widgets (docks, style sheets, most dialogs) is
+# left out. Without HarfBuzz, Qt places letters by the font's own advances and kerning,
+# which is all that Russian and Latin text needs, and a fifth of the build is saved.
+# Debian's source has no wintab folder (tabletevent), and Direct2D with DirectWrite 3 do
+# not link with this mingw-w64, so those are off too.
+features_off="dbus network sql xml printsupport concurrent opengl dynamicgl vulkan
+    tabletevent direct2d direct2d1_1 directwrite3 zstd icu glib harfbuzz
+    gif jpeg ico pdf textodfwriter textmarkdownreader textmarkdownwriter movie
+    sessionmanager systemtrayicon undocommand undostack undogroup sharedmemory
+    systemsemaphore filesystemmodel
+    style-stylesheet completer datawidgetmapper
+    dockwidget mdiarea progressbar
+    splitter toolbox sizegrip dial lcdnumber keysequenceedit splashscreen
+    syntaxhighlighter textbrowser graphicsview graphicseffect commandlinkbutton
+    statusbar scroller wizard errormessage progressdialog
+    jalalicalendar hijricalendar islamiccivilcalendar"
+qt_options="-GNinja -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=ON -DFEATURE_optimize_size=ON
+    -DQT_QMAKE_TARGET_MKSPEC=win32-g++ -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=$host_cmake_dir
+    -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF -DQT_BUILD_BENCHMARKS=OFF
+    -DFEATURE_system_zlib=OFF -DFEATURE_system_png=OFF -DFEATURE_system_freetype=OFF
+    -DFEATURE_system_pcre2=OFF -DFEATURE_system_doubleconversion=OFF
+    -DFEATURE_freetype=ON -DFEATURE_png=ON -DINPUT_harfbuzz=no"
+for feature in $features_off; do
+    qt_options="$qt_options -DFEATURE_$(echo "$feature" | tr - _)=OFF"
+done
+# What the cache folder holds besides Qt; a change to it builds Qt again.
+layout="licenses/ source-version compiler mingw-w64-toolchain.cmake"
+
+key=$(printf '%s\n' "$qt_source_version" "$qt_options" "$compiler" "$toolchain" "$layout" |
+    sha256sum | cut -c1-16)
+qt_prefix=$cache/qt-$qt_source_version-$key
+
+begin qt
+if [ -f "$qt_prefix/lork-qt-key" ]; then
+    echo "Qt $qt_source_version for Windows is in $qt_prefix"
+    end "cached"
+else
+    echo "Building Qt $qt_source_version for Windows into $qt_prefix"
+    work=$cache/build-$key
+    # A failed build's folder stays for a look at its logs until the next build.
+    rm -rf -- "$cache"/build-* "$qt_prefix"
+    mkdir -p -- "$work/apt/lists/partial" "$work/apt/cache/archives/partial" "$qt_prefix"
+
+    # The source comes through apt from the mirror this machine already uses, with a
+    # source line and package lists of its own, so /etc/apt is left as it is.
+    mirror=$(scripts/debian-mirror.sh)
+    # shellcheck disable=SC1091
+    codename=$(. /etc/os-release && echo "$VERSION_CODENAME")
+    printf 'deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] %s %s main\n' \
+        "$mirror" "$codename" "$mirror" "$codename-updates" >"$work/apt/sources.list"
+    set -- -o Dir::Etc::SourceList="$work/apt/sources.list" -o Dir::Etc::SourceParts=/nonexistent \
+        -o Dir::State::Lists="$work/apt/lists" -o Dir::Cache="$work/apt/cache"
+    apt-get "$@" -q update
+    (cd "$work" && apt-get "$@" -q source --download-only "qt6-base=$qt_source_version")
+    dpkg-source -x "$work"/qt6-base_*.dsc "$work/qtbase" >"$work/unpack.log" 2>&1 || {
+        cat "$work/unpack.log"
+        exit 1
+    }
+
+    printf '%s\n' "$toolchain" >"$qt_prefix/mingw-w64-toolchain.cmake"
+    # shellcheck disable=SC2086
+    cmake -S "$work/qtbase" -B "$work/build" $qt_options \
+        -DCMAKE_TOOLCHAIN_FILE="$qt_prefix/mingw-w64-toolchain.cmake" \
+        -DCMAKE_INSTALL_PREFIX="$qt_prefix" >"$work/configure.log" 2>&1 || {
+        tail -n 60 "$work/configure.log"
+        exit 1
+    }
+    sed -n '/Configure summary/,/^Qt Testlib/p' "$work/configure.log" |
+        grep -E '^(Building|Compiler|  Building|Qt modules|  Qt [A-Z]|  Styles| +(FreeType|HarfBuzz|PNG))' || true
+    # The compiler's warnings about Qt's own code fill thousands of lines: they go to the
+    # log, and only every hundredth step is shown.
+    echo "Compiling (log in $work/build.log)"
+    if ! cmake --build "$work/build" --parallel "$jobs" >"$work/build.log" 2>&1; then
+        grep -E -A12 '^FAILED' "$work/build.log" | head -n 80
+        exit 1
+    fi
+    grep -E '^\[[0-9]+/[0-9]+\]' "$work/build.log" | tail -n 1
+    cmake --install "$work/build" >"$work/install.log"
+    # What the zip needs to say of Qt's licences and source, kept with the Qt it is about.
+    mkdir -p -- "$qt_prefix/licenses"
+    cp "$work/qtbase/LICENSES/"*.txt "$qt_prefix/licenses/"
+    cp "$work/qtbase/debian/copyright" "$qt_prefix/licenses/debian-copyright"
+    printf '%s\n' $qt_options -DCMAKE_TOOLCHAIN_FILE=mingw-w64-toolchain.cmake \
+        >"$qt_prefix/licenses/configure-line.txt"
+    cp "$qt_prefix/mingw-w64-toolchain.cmake" "$qt_prefix/licenses/"
+    printf '%s\n' "$qt_source_version" >"$qt_prefix/source-version"
+    printf '%s\n' "$compiler" >"$qt_prefix/compiler"
+    rm -rf -- "$work"
+    printf '%s\n' "$key" >"$qt_prefix/lork-qt-key"
+    # Qt built with an earlier configure line or compiler is of no more use.
+    for old in "$cache"/qt-*; do
+        [ "$old" = "$qt_prefix" ] || rm -rf -- "$old"
+    done
+    end "built"
+fi
+
+# --- game and zip -----------------------------------------------------------------------
+begin game
+werror=OFF
+[ "${CI:-}" = "true" ] && werror=ON
+version=$(sed -n 's/^project(lork VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+commit=$(git rev-parse --short=12 HEAD 2>/dev/null || true)
+build=build-windows
+# A build folder set up with another Qt starts afresh: CMake keeps the Qt it found first.
+if [ -f "$build/CMakeCache.txt" ] && ! grep -q "^Qt6_DIR:PATH=$qt_prefix/" "$build/CMakeCache.txt"; then
+    rm -rf -- "$build"
+fi
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DLORK_WERROR="$werror" \
+    -DCMAKE_TOOLCHAIN_FILE="$qt_prefix/lib/cmake/Qt6/qt.toolchain.cmake" \
+    -DLORK_SOURCE_COMMIT="$commit" >"$build-configure.log" 2>&1 || {
+    cat "$build-configure.log"
+    exit 1
+}
+rm -f -- "$build-configure.log"
+cmake --build "$build" --parallel "$jobs"
+end
+
+begin zip
+name=lork-$version-windows-x86_64
+packed=$build/zip
+rm -rf -- "$packed" "$build/$name.zip"
+cmake --install "$build" --prefix "$packed/$name" >/dev/null
+$target-strip "$packed/$name"/*.exe "$packed/$name"/*.dll "$packed/$name"/*/*.dll
+# The same commit gives the same zip: the files in a fixed order, all of one time, the
+# commit's, and no Unix owners or extra fields.
+stamp=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct 2>/dev/null || date +%s)}
+find "$packed/$name" -exec touch -h -d "@$stamp" {} +
+(cd "$packed" && find "$name" -print | LC_ALL=C sort | zip -q -X -D -@ "../$name.zip")
+zip=$build/$name.zip
+echo "$zip: $(du -k "$zip" | cut -f1) KB, $(unzip -Z1 "$zip" | wc -l) files"
+end
+
+if $run_tests; then
+    begin wine
+    # The wine folder is made once by the first test; the server is ended afterwards.
+    status=0
+    ctest --test-dir "$build" --output-on-failure -j"$jobs" || status=$?
+    WINEPREFIX=$source_dir/$build/tests/wine wineserver -k 2>/dev/null || true
+    [ "$status" -eq 0 ] || exit "$status"
+    end
+
+    begin e2e
+    xvfb-run -a -s "-screen 0 1024x768x24" python3 windows/zip_test.py "$zip"
+    end
+fi
+
+echo
+echo "Windows build done:$summary"
