@@ -1,10 +1,10 @@
 #!/bin/sh
 # SPDX-FileCopyrightText: The lork developers
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Builds the Debian package afresh in build-pkg/, as Debian builds it from debian/: the
-# release tarball of the last commit (scripts/release.sh) is the upstream tarball, the
-# source package is made from it, and dpkg-buildpackage builds the .deb and its -dbgsym
-# from that source. Prints their paths and SHA-256.
+# Builds the Debian package afresh in build-pkg/, as Debian builds it: the release tarball
+# of the last commit (scripts/release.sh) is the upstream tarball, the source package is
+# made from it and the commit's debian/, and dpkg-buildpackage builds the .deb and its
+# -dbgsym from that source. Prints their paths and SHA-256.
 # DEB_BUILD_OPTIONS is passed on: the suite runs under dh_auto_test unless it holds
 # nocheck (which then also sets the build profile nocheck, so the test-only build
 # dependencies are not needed). The same commit gives the same bytes wherever and whenever
@@ -59,7 +59,7 @@ rm -rf "$build"
 release=$(scripts/release.sh --output "$build")
 printf '%s\n' "$release"
 tarball=$(printf '%s\n' "$release" | sed -n 's/^Release: \([^ ]*\) .*/\1/p')
-version=$(dpkg-parsechangelog -SVersion)
+version=$(git show HEAD:debian/changelog | dpkg-parsechangelog -l- -SVersion)
 upstream=${version%-*}
 case $tarball in
 */lork-"$upstream".tar.xz) ;;
@@ -70,6 +70,7 @@ case $tarball in
 esac
 mv -- "$tarball" "$build/lork_$upstream.orig.tar.xz"
 tar -C "$build" -xJf "$build/lork_$upstream.orig.tar.xz"
+git archive --format=tar "$(git rev-parse HEAD)" debian | tar -C "$build/lork-$upstream" -xf -
 
 if $source_only; then
     (cd "$build" && dpkg-source --build "lork-$upstream")

@@ -3,7 +3,8 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Makes the release tarball lork-VERSION.tar.xz of a commit (HEAD unless named), from the
 # committed tree only, and prints its path and SHA-256. VERSION is the one in that
-# commit's CMakeLists.txt. The same commit gives the same bytes on the same Debian release,
+# commit's CMakeLists.txt. The Debian packaging, debian/, stays out, as Debian wants of an
+# upstream tarball: the Debian source package brings it (scripts/package.sh). The same commit gives the same bytes on the same Debian release,
 # whoever makes it, wherever and whenever: git archive gives every entry the commit's time
 # and the modes git keeps (with the umask fixed here, whatever the user's git says), and
 # xz packs it on one thread with fixed settings.
@@ -63,7 +64,7 @@ tarball=$output/lork-$version.tar.xz
 # (tar.umask), line ends (core.autocrlf) and the attributes of the work tree, which only
 # the commit's own .gitattributes may set.
 git -c tar.umask=0022 -c core.autocrlf=false -c core.attributesFile=/dev/null \
-    archive --format=tar --prefix="lork-$version/" "$id" |
+    archive --format=tar --prefix="lork-$version/" "$id" -- . ':(exclude)debian' |
     xz --format=xz --check=crc64 -6 --threads=1 -c >"$tarball.partial"
 mv -f -- "$tarball.partial" "$tarball"
 echo "Release: $tarball (lork $version, commit $(git rev-parse --short "$id"))"

@@ -4,8 +4,8 @@
 # Makes the release tarball of the checkout's last commit twice with scripts/release.sh:
 # once from the checkout, once from a fresh clone in another folder, with another umask,
 # time zone and locale, and a git configuration that asks for other modes and line ends.
-# The two must be the same bytes, and the tarball must hold exactly the commit's files
-# under lork-VERSION/, each with the commit's time and the mode git keeps.
+# The two must be the same bytes, and the tarball must hold exactly the commit's files but
+# debian/ under lork-VERSION/, each with the commit's time and the mode git keeps.
 # Usage: release_test.sh SOURCE_DIR VERSION WORK_DIR
 set -eu
 source_dir=$1 version=$2 work=$3
@@ -58,7 +58,8 @@ fi
 
 xz -t "$first" || fail "$first is not a whole xz file"
 listed=$(tar -tJf "$first" | grep -v '/$' | sort)
-expected=$(git -C "$source_dir" ls-tree -r --name-only "$commit" | sed "s|^|lork-$version/|" | sort)
+expected=$(git -C "$source_dir" ls-tree -r --name-only "$commit" | grep -v '^debian/' |
+    sed "s|^|lork-$version/|" | sort)
 if [ "$listed" != "$expected" ]; then
     printf '%s\n' "$expected" >"$work/expected"
     printf '%s\n' "$listed" >"$work/listed"
