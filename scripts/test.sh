@@ -1,14 +1,17 @@
 #!/bin/sh
 # SPDX-FileCopyrightText: The lork developers
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Builds the game with its tests and runs every test, in five stages:
+# Builds the game with its tests and runs every test, in six stages:
 #   suite       every test, built in build-test/
 #   memcheck    a short game in the window under valgrind's memcheck (from build-test/)
 #   sanitizers  the whole suite again under AddressSanitizer and UBSan, in build-asan/
+#   assertions  the suite built as distributions build it, -O2 with the C++ library's own
+#               checks (-D_GLIBCXX_ASSERTIONS), in build-assert/
 #   fuzz        the board file fuzzer (clang): its corpus replayed, then a minute of
 #               fuzzing (LORK_FUZZ_SECONDS), in build-fuzz/
 #   reproducible  scripts/package.sh three times under reprotest, in other folders,
-#               times, users, locales...: the same .deb each time, in build-repro/
+#               times, users, locales...: the same .deb and -dbgsym each time, in
+#               build-repro/
 # With --quick only the suite runs. In CI warnings are errors.
 set -eu
 cd "$(dirname "$0")/.."
@@ -18,7 +21,7 @@ for argument in "$@"; do
     case $argument in
     --quick) quick=true ;;
     -h | --help)
-        sed -n '2,10p' "$0" | cut -c3-
+        sed -n '4,15p' "$0" | cut -c3-
         echo "usage: scripts/test.sh [--quick]"
         exit 0
         ;;
@@ -31,9 +34,10 @@ done
 
 # mount (util-linux) for the disk tests, locales and libc-l10n for their Russian-locale
 # cases, the validators, man and dpkg/lintian for the install tests; the styles, the GTK
-# theme and the X server (for GTK) that the window is tried under, where this Debian has them.
+# theme and the X server (for GTK) that the window is tried under, where this Debian has them;
+# python3-debian for the test that reads debian/copyright.
 packages="util-linux locales libc-l10n desktop-file-utils appstream man-db dpkg-dev lintian file
-          xvfb xauth adwaita-qt6? qt6-gtk-platformtheme?"
+          xvfb xauth adwaita-qt6? qt6-gtk-platformtheme? python3-debian"
 set -f # "name?" is no file pattern
 if $quick; then
     scripts/install-deps.sh $packages
@@ -82,6 +86,16 @@ if ! $quick; then
     ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:abort_on_error=1:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1 \
         UBSAN_OPTIONS=halt_on_error=1:abort_on_error=1:print_stacktrace=1 \
         ctest --test-dir build-asan --output-on-failure -j"$jobs"
+    end
+
+    begin assertions
+    # Optimised as Debian builds (its build type None), with the checks that make an
+    # empty std::optional read or an index out of range abort at once instead of passing
+    # by chance, as they may in a Debug build.
+    cmake -S . -B build-assert -DCMAKE_BUILD_TYPE=None -DLORK_WERROR="$werror" \
+        -DCMAKE_CXX_FLAGS="-O2 -D_GLIBCXX_ASSERTIONS"
+    cmake --build build-assert -j"$jobs"
+    ctest --test-dir build-assert --output-on-failure -j"$jobs" --label-exclude memcheck
     end
 
     begin fuzz
