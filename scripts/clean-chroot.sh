@@ -47,6 +47,9 @@ if ! $refresh && [ -s "$tarball" ]; then
 fi
 root=$(mktemp -d /var/tmp/lork-clean-"$release".XXXXXX)
 trap 'rm -rf -- "$root" "$root.log" "$tarball.partial"' EXIT
+# The chroot's / is the folder mktemp made; every user must get through it, as through
+# the / of any system (pbuilder builds as a user).
+chmod 755 "$root"
 echo "clean-chroot.sh: debootstrap of a minimal $release from $mirror" >&2
 if ! debootstrap --variant=minbase --include=eatmydata --cache-dir="$cache/$release-debs" \
     "$release" "$root" "$mirror" >"$root.log" 2>&1; then
