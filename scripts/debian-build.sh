@@ -103,6 +103,7 @@ begin "source package"
 scripts/package.sh --source
 dsc=$(find build-pkg -maxdepth 1 -name 'lork_*.dsc')
 clean=$(scripts/clean-chroot.sh "$release")
+buildbase=$(scripts/clean-chroot.sh "$release" --build)
 end
 
 begin "build in a clean chroot (pbuilder)"
@@ -120,7 +121,7 @@ chmod 755 "$hooks/D10fresh-lists"
 # A configuration of its own, so that nothing in ~/.pbuilderrc changes the build. The
 # build runs as the user pbuilder, without network.
 cat >"$out/pbuilderrc" <<CONFIG
-BASETGZ="$clean"
+BASETGZ="$buildbase"
 DISTRIBUTION="$release"
 MIRRORSITE="$mirror"
 BUILDRESULT="$out"
@@ -128,7 +129,6 @@ APTCACHE="$debs"
 APTCACHEHARDLINK=no
 HOOKDIR="$hooks"
 BUILDPLACE="/var/cache/pbuilder/build"
-EXTRAPACKAGES="build-essential"
 USENETWORK=no
 BUILDUSERID=1234
 BUILDUSERNAME=pbuilder
