@@ -186,7 +186,7 @@ fi
 end
 
 begin "package check and lintian"
-packaging/tests/deb_package_test.sh "$changes" "$out/check"
+sh packaging/tests/deb_package_test.sh "$changes" "$out/check"
 end
 
 begin "piuparts"
