@@ -38,15 +38,16 @@ case " ${DEB_BUILD_OPTIONS:-} " in
     ;;
 esac
 
-# dpkg-dev and debhelper build it, git and xz-utils make the tarball; then whatever else
+# build-essential, dpkg-dev and debhelper build it, git and xz-utils make the tarball; then whatever else
 # debian/control names for this build (the test-only packages too, unless nocheck).
-scripts/install-deps.sh dpkg-dev debhelper git xz-utils
+scripts/install-deps.sh build-essential dpkg-dev debhelper git xz-utils
 if ! $source_only; then
-    # "Unmet build dependencies: a (>= 1) b | c" is turned into "a b".
+    # "Unmet build dependencies: a (>= 1) b:native | c" is turned into "a b" (Debian 13's
+    # dpkg writes "unmet").
     # shellcheck disable=SC2046
     scripts/install-deps.sh $(dpkg-checkbuilddeps 2>&1 >/dev/null |
-        sed -n 's/.*Unmet build dependencies: //p' |
-        sed -e 's/([^)]*)//g' -e 's/|[^,]*//g' -e 's/:any//g' -e 's/<[^>]*>//g' -e 's/\[[^]]*\]//g' |
+        sed -n 's/.*[Uu]nmet build dependencies: //p' |
+        sed -e 's/([^)]*)//g' -e 's/ *| *[^ ,]*//g' -e 's/:[a-z0-9-]*//g' -e 's/<[^>]*>//g' -e 's/\[[^]]*\]//g' |
         tr ', ' '\n\n' | sort -u)
 fi
 
