@@ -4,7 +4,8 @@
 # Prints the path of a clean minimal Debian of the named release, as a tarball: what
 # debootstrap --variant=minbase makes, with eatmydata (as piuparts makes its own). The
 # package's autopkgtests run in it and piuparts installs the package in it. With --build,
-# the same with build-essential and dpkg-dev added, which pbuilder builds the package in.
+# the same with build-essential and dpkg-dev added (and the package lists apt fetched for
+# them), which pbuilder builds the package in.
 # Each is made once and kept in /var/cache/lork/chroot/ (LORK_CHROOT_CACHE), as
 # RELEASE-clean.tar.gz and RELEASE-build.tar.gz, with the packages debootstrap fetched kept
 # beside them in RELEASE-debs/, where apt in the chroots keeps its own too; --refresh
@@ -41,19 +42,41 @@ if ! $refresh && [ -s "$wanted" ]; then
     exit 0
 fi
 scripts/install-deps.sh debootstrap debian-archive-keyring >&2
-$build && scripts/install-deps.sh pbuilder >&2
 mirror=$(scripts/debian-mirror.sh)
 debs=$cache/$release-debs
 mkdir -p -- "$cache" "$debs"
+root=""
+cleanup() {
+    if [ -n "$root" ]; then
+        for mount in "$root/var/cache/apt/archives" "$root/dev" "$root/proc"; do
+            mountpoint -q "$mount" 2>/dev/null && { umount "$mount" || umount -l "$mount"; }
+        done
+        rm -rf --one-file-system -- "$root" "$root.log"
+    fi
+    rm -f -- "$tarball.partial" "$with_build.partial"
+}
+trap cleanup EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+# pack ROOT TARBALL: gzip at its fastest, since the tarballs are unpacked far more often
+# than they are made.
+pack() {
+    tar -C "$1" --numeric-owner --use-compress-program='gzip -1' -cf "$2.partial" .
+    mv -f -- "$2.partial" "$2"
+    echo "clean-chroot.sh: kept as $2" >&2
+}
+new_root() {
+    root=$(mktemp -d /var/tmp/lork-clean-"$release".XXXXXX)
+    # The chroot's / is the folder mktemp made; every user must get through it, as through
+    # the / of any system (pbuilder builds as a user).
+    chmod 755 "$root"
+}
+
 # One run makes them; the others wait for it and then take them.
 exec 9>"$cache/$release-clean.lock"
 flock 9
 if $refresh || [ ! -s "$tarball" ]; then
-    root=$(mktemp -d /var/tmp/lork-clean-"$release".XXXXXX)
-    trap 'rm -rf -- "$root" "$root.log" "$tarball.partial"' EXIT
-    # The chroot's / is the folder mktemp made; every user must get through it, as through
-    # the / of any system (pbuilder builds as a user).
-    chmod 755 "$root"
+    new_root
     echo "clean-chroot.sh: debootstrap of a minimal $release from $mirror" >&2
     if ! debootstrap --variant=minbase --include=eatmydata --cache-dir="$debs" \
         "$release" "$root" "$mirror" >"$root.log" 2>&1; then
@@ -63,29 +86,29 @@ if $refresh || [ ! -s "$tarball" ]; then
         exit 1
     fi
     rm -f -- "$root/var/cache/apt/archives/"*.deb
-    tar -C "$root" --numeric-owner -czf "$tarball.partial" .
-    mv -f -- "$tarball.partial" "$tarball"
-    rm -rf -- "$root" "$root.log"
-    trap - EXIT
+    pack "$root" "$tarball"
     rm -f -- "$with_build"
-    echo "clean-chroot.sh: kept as $tarball" >&2
 fi
 if $build && { $refresh || [ ! -s "$with_build" ]; }; then
-    # pbuilder's own update adds build-essential and dpkg-dev to a copy of the clean one.
+    if [ -z "$root" ]; then
+        new_root
+        tar -C "$root" --numeric-owner -xzf "$tarball"
+    fi
     echo "clean-chroot.sh: build-essential and dpkg-dev into a copy of $tarball" >&2
-    cp -- "$tarball" "$with_build.partial"
-    log=$(mktemp /var/tmp/lork-clean-build.XXXXXX)
-    config=$(mktemp /var/tmp/lork-clean-build.XXXXXX)
-    trap 'rm -f -- "$with_build.partial" "$log" "$config"' EXIT
-    # A configuration of its own, so that nothing in ~/.pbuilderrc changes it.
-    printf 'APTCACHE="%s"\nAPTCACHEHARDLINK=no\nEXTRAPACKAGES=eatmydata\n' "$debs" >"$config"
-    if ! pbuilder update --basetgz "$with_build.partial" --distribution "$release" \
-        --mirror "$mirror" --configfile "$config" >"$log" 2>&1; then
-        tail -n 40 "$log" >&2
-        echo "clean-chroot.sh: pbuilder could not add build-essential to $release" >&2
+    mount -t proc proc "$root/proc"
+    mount --bind /dev "$root/dev"
+    mount --bind "$debs" "$root/var/cache/apt/archives"
+    cp -L /etc/resolv.conf "$root/etc/resolv.conf"
+    # The chroot is packed away at once: dpkg need not sync every file it unpacks.
+    echo force-unsafe-io >"$root/etc/dpkg/dpkg.cfg.d/lork-unsafe-io"
+    if ! chroot "$root" sh -c 'apt-get -q update && DEBIAN_FRONTEND=noninteractive \
+        apt-get -q -y --no-install-recommends install build-essential dpkg-dev' >"$root.log" 2>&1; then
+        tail -n 40 "$root.log" >&2
+        echo "clean-chroot.sh: could not add build-essential to $release" >&2
         exit 1
     fi
-    mv -f -- "$with_build.partial" "$with_build"
-    echo "clean-chroot.sh: kept as $with_build" >&2
+    umount "$root/var/cache/apt/archives" "$root/dev" "$root/proc"
+    rm -f -- "$root/etc/dpkg/dpkg.cfg.d/lork-unsafe-io"
+    pack "$root" "$with_build"
 fi
 echo "$wanted"
