@@ -130,6 +130,8 @@ APTCACHEHARDLINK=no
 HOOKDIR="$hooks"
 BUILDPLACE="/var/cache/pbuilder/build"
 USENETWORK=no
+# apt resolves the build dependencies, as on Debian's build daemons.
+PBUILDERSATISFYDEPENDSCMD=/usr/lib/pbuilder/pbuilder-satisfydepends-apt
 BUILDUSERID=1234
 BUILDUSERNAME=pbuilder
 CONFIG
