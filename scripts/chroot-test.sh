@@ -241,6 +241,7 @@ in_chroot() {
     $chroot_exec chroot "$root" /usr/bin/env -i HOME=/root LANG=C.UTF-8 TERM="${TERM:-dumb}" \
         PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
         CI="${CI:-}" LORK_FUZZ_SECONDS="${LORK_FUZZ_SECONDS:-60}" \
+        LORK_SKIP_STAGES="${LORK_SKIP_STAGES:-}" \
         sh -c 'cd /root/lork && exec "$@"' sh "$@"
 }
 

@@ -12,7 +12,9 @@
 #   reproducible  scripts/package.sh three times under reprotest, in other folders,
 #               times, users, locales...: the same .deb and -dbgsym each time, in
 #               build-repro/
-# With --quick only the suite runs. In CI warnings are errors.
+# With --quick only the suite runs. In CI warnings are errors. LORK_SKIP_STAGES names
+# stages to leave out: CI leaves out assertions, since its Debian build (scripts/
+# debian-build.sh) builds the same suite -O2 with -D_GLIBCXX_ASSERTIONS and runs it.
 set -eu
 cd "$(dirname "$0")/.."
 
@@ -21,7 +23,7 @@ for argument in "$@"; do
     case $argument in
     --quick) quick=true ;;
     -h | --help)
-        sed -n '4,15p' "$0" | cut -c3-
+        sed -n '4,17p' "$0" | cut -c3-
         echo "usage: scripts/test.sh [--quick]"
         exit 0
         ;;
@@ -64,6 +66,18 @@ begin() {
     stage=$1
     started=$(date +%s)
 }
+skipped() {
+    case " ${LORK_SKIP_STAGES:-} " in
+    *" $1 "*)
+        echo
+        echo "=== $1: left out (LORK_SKIP_STAGES) ==="
+        summary="$summary
+  $1: left out"
+        return 0
+        ;;
+    esac
+    return 1
+}
 end() {
     summary="$summary
   $stage: passed in $(($(date +%s) - started)) s"
@@ -88,15 +102,17 @@ if ! $quick; then
         ctest --test-dir build-asan --output-on-failure -j"$jobs"
     end
 
-    begin assertions
-    # Optimised as Debian builds (its build type None), with the checks that make an
-    # empty std::optional read or an index out of range abort at once instead of passing
-    # by chance, as they may in a Debug build.
-    cmake -S . -B build-assert -DCMAKE_BUILD_TYPE=None -DLORK_WERROR="$werror" \
-        -DCMAKE_CXX_FLAGS="-O2 -D_GLIBCXX_ASSERTIONS"
-    cmake --build build-assert -j"$jobs"
-    ctest --test-dir build-assert --output-on-failure -j"$jobs" --label-exclude memcheck
-    end
+    if ! skipped assertions; then
+        begin assertions
+        # Optimised as Debian builds (its build type None), with the checks that make an
+        # empty std::optional read or an index out of range abort at once instead of
+        # passing by chance, as they may in a Debug build.
+        cmake -S . -B build-assert -DCMAKE_BUILD_TYPE=None -DLORK_WERROR="$werror" \
+            -DCMAKE_CXX_FLAGS="-O2 -D_GLIBCXX_ASSERTIONS"
+        cmake --build build-assert -j"$jobs"
+        ctest --test-dir build-assert --output-on-failure -j"$jobs" --label-exclude memcheck
+        end
+    fi
 
     begin fuzz
     CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
