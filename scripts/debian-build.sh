@@ -107,14 +107,16 @@ buildbase=$(scripts/clean-chroot.sh "$release" --build)
 end
 
 begin "build in a clean chroot (pbuilder)"
-# The clean chroot may be older than the mirror: its package lists are fetched afresh,
-# and dpkg is told not to sync every file it unpacks (the chroot is thrown away).
+# The clean chroot may be older than the mirror: its package lists are fetched afresh.
+# dpkg is told not to sync every file it unpacks, and man-db not to index every manual
+# page (the chroot is thrown away).
 hooks=$out/hooks
 mkdir -p -- "$hooks"
 cat >"$hooks/D10fresh-lists" <<'HOOK'
 #!/bin/sh
 set -e
 echo force-unsafe-io >/etc/dpkg/dpkg.cfg.d/lork-unsafe-io
+echo 'man-db man-db/auto-update boolean false' | debconf-set-selections
 apt-get -q update
 HOOK
 chmod 755 "$hooks/D10fresh-lists"
@@ -134,6 +136,7 @@ USENETWORK=no
 PBUILDERSATISFYDEPENDSCMD=/usr/lib/pbuilder/pbuilder-satisfydepends-apt
 BUILDUSERID=1234
 BUILDUSERNAME=pbuilder
+EATMYDATA=yes
 CONFIG
 if ! pbuilder build --configfile "$out/pbuilderrc" --debbuildopts "--jobs=$(nproc)" \
     "$dsc" >"$out/build.log" 2>&1; then
@@ -158,6 +161,7 @@ cp -L /etc/resolv.conf "$testbed/etc/resolv.conf"
 printf '#!/bin/sh\nexit 101\n' >"$testbed/usr/sbin/policy-rc.d"
 chmod 755 "$testbed/usr/sbin/policy-rc.d"
 echo force-unsafe-io >"$testbed/etc/dpkg/dpkg.cfg.d/lork-unsafe-io"
+echo 'man-db man-db/auto-update boolean false' | chroot "$testbed" debconf-set-selections
 mount --bind "$testbed" "$testbed"
 mount --make-private "$testbed"
 mount -t proc proc "$testbed/proc"
@@ -179,7 +183,7 @@ version=${dsc##*/lork_}
 version=${version%.dsc}
 autopkgtest --output-dir "$out/autopkgtest" "$deb" "build-pkg/lork-${version%-*}/" \
     -- chroot "$testbed" >"$out/autopkgtest.log" 2>&1 || status=$?
-sed -n '/@@@@@@@@@@@@@@@@@@@@ summary/,$p' "$out/autopkgtest.log"
+cat "$out/autopkgtest/summary" 2>/dev/null || true
 if [ "$status" -ne 0 ]; then
     tail -n 80 "$out/autopkgtest.log" >&2
     echo "debian-build.sh: autopkgtest failed with status $status (its log: $out/autopkgtest.log)" >&2
