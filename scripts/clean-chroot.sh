@@ -1,15 +1,15 @@
 #!/bin/sh
 # SPDX-FileCopyrightText: The lork developers
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Prints the path of a clean minimal Debian of the named release, as a tarball: what
-# debootstrap --variant=minbase makes, with eatmydata (as piuparts makes its own). The
-# package's autopkgtests run in it and piuparts installs the package in it. With --build,
-# the same with build-essential and dpkg-dev added (and the package lists apt fetched for
-# them), which pbuilder builds the package in.
-# Each is made once and kept in /var/cache/lork/chroot/ (LORK_CHROOT_CACHE), as
-# RELEASE-clean.tar.gz and RELEASE-build.tar.gz, with the packages debootstrap fetched kept
-# beside them in RELEASE-debs/, where apt in the chroots keeps its own too; --refresh
-# makes them again. Needs root, and the Debian mirror apt here uses.
+# Prints the path of a clean minimal Debian of the named release, as a tarball: the one
+# scripts/chroot-test.sh starts from, what debootstrap --variant=minbase makes with git
+# added, kept in /var/cache/lork/chroot/ (LORK_CHROOT_CACHE) as RELEASE-minbase.tar.gz;
+# made here the same way when it is not there yet. The package's autopkgtests run in it
+# and piuparts installs the package in it. With --build, the same with build-essential and
+# dpkg-dev added (and the package lists apt fetched for them), which pbuilder builds the
+# package in, kept beside it as RELEASE-build.tar.gz. The packages apt fetches are kept in
+# RELEASE-debs/, as the chroot proof keeps its own. --refresh makes them again.
+# Needs root, and the Debian mirror apt here uses.
 # usage: scripts/clean-chroot.sh bookworm|trixie [--build] [--refresh]
 set -eu
 cd "$(dirname "$0")/.."
@@ -33,7 +33,7 @@ if [ "$(id -u)" -ne 0 ]; then
 fi
 
 cache=${LORK_CHROOT_CACHE:-/var/cache/lork/chroot}
-tarball=$cache/$release-clean.tar.gz
+tarball=$cache/$release-minbase.tar.gz
 with_build=$cache/$release-build.tar.gz
 wanted=$tarball
 $build && wanted=$with_build
@@ -72,13 +72,23 @@ new_root() {
     chmod 755 "$root"
 }
 
-# One run makes them; the others wait for it and then take them.
-exec 9>"$cache/$release-clean.lock"
-flock 9
+# The minimal system is made under the chroot proof's own lock. A chroot proof of this
+# release holds that lock all through its run, and runs this script inside: so the lock
+# is taken only when the tarball is missing, and the wait ends as soon as it is there.
+if $refresh || [ ! -s "$tarball" ]; then
+    exec 8>"$cache/$release.lock"
+    until flock -n 8; do
+        if ! $refresh && [ -s "$tarball" ]; then
+            break
+        fi
+        echo "clean-chroot.sh: waiting for another run to make $tarball" >&2
+        sleep 10
+    done
+fi
 if $refresh || [ ! -s "$tarball" ]; then
     new_root
-    echo "clean-chroot.sh: debootstrap of a minimal $release from $mirror" >&2
-    if ! debootstrap --variant=minbase --include=eatmydata --cache-dir="$debs" \
+    echo "clean-chroot.sh: debootstrap of a minimal $release (minbase and git) from $mirror" >&2
+    if ! debootstrap --variant=minbase --include=git --cache-dir="$debs" \
         "$release" "$root" "$mirror" >"$root.log" 2>&1; then
         tail -n 30 "$root.log" >&2
         [ -f "$root/debootstrap/debootstrap.log" ] && tail -n 30 "$root/debootstrap/debootstrap.log" >&2
@@ -89,6 +99,10 @@ if $refresh || [ ! -s "$tarball" ]; then
     pack "$root" "$tarball"
     rm -f -- "$with_build"
 fi
+exec 8>&-
+# The one with build-essential: one run makes it, the others wait for it.
+exec 9>"$cache/$release-build.lock"
+flock 9
 if $build && { $refresh || [ ! -s "$with_build" ]; }; then
     if [ -z "$root" ]; then
         new_root

@@ -6,10 +6,13 @@
 #   build        the source package (scripts/package.sh --source) built by pbuilder in a
 #                clean chroot (scripts/clean-chroot.sh), as a user, without network, with
 #                the test suite on
+# then, side by side, as they wait on apt and the disk more than on the processor:
 #   autopkgtest  debian/tests against the built .deb, in another fresh clean chroot
 #   check        the .deb, its -dbgsym and lintian --pedantic on the whole upload
 #                (packaging/tests/deb_package_test.sh)
 #   piuparts     install, remove and purge of the same .deb (scripts/piuparts.sh)
+# The chroots of the build and of the autopkgtests are on a tmpfs of their own each, so that
+# they are unpacked and thrown away fast.
 # Needs root, and the Debian mirror apt here uses.
 # usage: scripts/debian-build.sh
 set -eu
@@ -54,7 +57,7 @@ end() {
     summary="$summary
   $stage: passed in $(($(date +%s) - started)) s"
 }
-testbed=""
+testbed="" place=""
 # Processes whose root is the testbed: what the tests started and left.
 processes_in() {
     for link in /proc/[0-9]*/root; do
@@ -70,6 +73,10 @@ processes_in() {
 cleanup() {
     status=$?
     trap - EXIT INT TERM HUP
+    if [ -n "$place" ] && mountpoint -q "$place"; then
+        umount "$place" 2>/dev/null || umount -l "$place" || true
+    fi
+    [ -z "$place" ] || rmdir -- "$place" 2>/dev/null || true
     if [ -n "$testbed" ]; then
         pids=$(processes_in "$testbed")
         # shellcheck disable=SC2086
@@ -120,6 +127,8 @@ echo 'man-db man-db/auto-update boolean false' | debconf-set-selections
 apt-get -q update
 HOOK
 chmod 755 "$hooks/D10fresh-lists"
+place=$(mktemp -d /var/tmp/lork-pbuilder-"$release".XXXXXX)
+mount -t tmpfs -o size=12g,mode=755 tmpfs "$place"
 # A configuration of its own, so that nothing in ~/.pbuilderrc changes the build. The
 # build runs as the user pbuilder, without network.
 cat >"$out/pbuilderrc" <<CONFIG
@@ -130,13 +139,12 @@ BUILDRESULT="$out"
 APTCACHE="$debs"
 APTCACHEHARDLINK=no
 HOOKDIR="$hooks"
-BUILDPLACE="/var/cache/pbuilder/build"
+BUILDPLACE="$place"
 USENETWORK=no
 # apt resolves the build dependencies, as on Debian's build daemons.
 PBUILDERSATISFYDEPENDSCMD=/usr/lib/pbuilder/pbuilder-satisfydepends-apt
 BUILDUSERID=1234
 BUILDUSERNAME=pbuilder
-EATMYDATA=yes
 CONFIG
 if ! pbuilder build --configfile "$out/pbuilderrc" --debbuildopts "--jobs=$(nproc)" \
     "$dsc" >"$out/build.log" 2>&1; then
@@ -149,21 +157,23 @@ changes=$(find "$out" -maxdepth 1 -name 'lork_*_*.changes' ! -name '*_source.cha
 deb=$(find "$out" -maxdepth 1 -name 'lork_*.deb')
 [ -n "$changes" ] && [ -n "$deb" ] || { echo "debian-build.sh: pbuilder made no .changes and .deb in $out" >&2; exit 1; }
 (cd "$out" && sha256sum -- *.deb)
+umount "$place"
+rmdir -- "$place"
+place=""
 end
 
-begin "autopkgtest"
+begin "autopkgtest, package check and lintian, piuparts"
 # A fresh clean chroot of its own, so that the package brings everything the game needs.
 testbed=$(mktemp -d /var/tmp/lork-autopkgtest-"$release".XXXXXX)
 testbed=$(cd "$testbed" && pwd -P)
-chmod 755 "$testbed"
+mount -t tmpfs -o size=12g,mode=755 tmpfs "$testbed"
+mount --make-private "$testbed"
 tar -C "$testbed" --numeric-owner -xzf "$clean"
 cp -L /etc/resolv.conf "$testbed/etc/resolv.conf"
 printf '#!/bin/sh\nexit 101\n' >"$testbed/usr/sbin/policy-rc.d"
 chmod 755 "$testbed/usr/sbin/policy-rc.d"
 echo force-unsafe-io >"$testbed/etc/dpkg/dpkg.cfg.d/lork-unsafe-io"
 echo 'man-db man-db/auto-update boolean false' | chroot "$testbed" debconf-set-selections
-mount --bind "$testbed" "$testbed"
-mount --make-private "$testbed"
 mount -t proc proc "$testbed/proc"
 mount -t sysfs sysfs "$testbed/sys"
 mount --bind /dev "$testbed/dev"
@@ -173,28 +183,47 @@ mount --make-private "$testbed/dev/pts"
 mount -t tmpfs -o mode=1777,nosuid,nodev tmpfs "$testbed/dev/shm"
 mount --bind "$debs" "$testbed/var/cache/apt/archives"
 mount --make-private "$testbed/var/cache/apt/archives"
-chroot "$testbed" apt-get -q update >"$out/testbed.log" 2>&1 || {
-    cat "$out/testbed.log" >&2
-    exit 1
-}
-status=0
-# The tests come from the source tree that was built; the binaries are the built ones.
 version=${dsc##*/lork_}
 version=${version%.dsc}
-autopkgtest --output-dir "$out/autopkgtest" "$deb" "build-pkg/lork-${version%-*}/" \
-    -- chroot "$testbed" >"$out/autopkgtest.log" 2>&1 || status=$?
-cat "$out/autopkgtest/summary" 2>/dev/null || true
-if [ "$status" -ne 0 ]; then
-    tail -n 80 "$out/autopkgtest.log" >&2
-    echo "debian-build.sh: autopkgtest failed with status $status (its log: $out/autopkgtest.log)" >&2
+
+# side NAME COMMAND...: runs a command in the background, its output in build-debian/NAME.log
+side() {
+    name=$1
+    shift
+    (
+        began=$(date +%s)
+        status=0
+        "$@" >"$out/$name.log" 2>&1 || status=$?
+        echo "$status $(($(date +%s) - began))" >"$out/$name.status"
+    ) &
+}
+autopkgtests() {
+    chroot "$testbed" apt-get -q update
+    # The tests come from the source tree that was built; the binaries are the built ones.
+    autopkgtest --output-dir "$out/autopkgtest" "$deb" "build-pkg/lork-${version%-*}/" \
+        -- chroot "$testbed"
+}
+side autopkgtest autopkgtests
+side check sh packaging/tests/deb_package_test.sh "$changes" "$out/check"
+side piuparts scripts/piuparts.sh "$deb"
+wait
+failed=""
+for name in autopkgtest check piuparts; do
+    read -r status seconds <"$out/$name.status" || { status=1 seconds=0; }
+    echo
+    echo "--- $name: $([ "$status" -eq 0 ] && echo passed || echo "FAILED ($status)") in $seconds s"
+    case $name in
+    autopkgtest) cat "$out/autopkgtest/summary" 2>/dev/null || true ;;
+    check) sed -n '/^running with root/,$p' "$out/check.log" ;;
+    piuparts) tail -n 3 "$out/piuparts.log" ;;
+    esac
+    if [ "$status" -ne 0 ]; then
+        tail -n 80 "$out/$name.log" >&2
+        failed="$failed $name"
+    fi
+done
+if [ -n "$failed" ]; then
+    echo "debian-build.sh: failed:$failed (their logs are in $out/)" >&2
     exit 1
 fi
-end
-
-begin "package check and lintian"
-sh packaging/tests/deb_package_test.sh "$changes" "$out/check"
-end
-
-begin "piuparts"
-scripts/piuparts.sh "$deb"
 end
