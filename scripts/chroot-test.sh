@@ -5,9 +5,10 @@
 # player would meet it: a debootstrap'd minbase system with git added and nothing else.
 # A fresh clone of this repository is copied in, the play command builds the game and
 # starts it (off screen), the test command runs every test as root (so the disk tests
-# mount their tmpfs and read-only folder for real), and scripts/piuparts.sh builds the
-# .deb there and puts it through piuparts in a clean chroot of the same release. The test
-# command's Windows stage runs there too when LORK_WINDOWS=run is set.
+# mount their tmpfs and read-only folder for real), and scripts/debian-build.sh builds the
+# Debian package there as Debian does (pbuilder, in a clean chroot of the same release,
+# tests on), then runs its autopkgtests, lintian and piuparts on it.
+# The test command's Windows stage runs there too when LORK_WINDOWS=run is set.
 #
 # The minbase system is debootstrap'd once per release and kept as a tarball in
 # /var/cache/lork/chroot/ (LORK_CHROOT_CACHE), with the packages apt fetched beside it, so
@@ -15,7 +16,7 @@
 #
 # usage: scripts/chroot-test.sh RELEASE [--quick] [--refresh] [--keep]
 #   RELEASE    bookworm or trixie
-#   --quick    the test command's --quick (the suite alone), and no piuparts
+#   --quick    the test command's --quick (the suite alone), and no Debian build
 #   --refresh  debootstrap again instead of using the cached tarball
 #   --keep     leave the chroot's folder in place afterwards (mounts are always undone)
 set -eu
@@ -242,6 +243,7 @@ in_chroot() {
         PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
         CI="${CI:-}" LORK_FUZZ_SECONDS="${LORK_FUZZ_SECONDS:-60}" \
         LORK_WINDOWS="${LORK_WINDOWS:-}" \
+        LORK_SKIP_STAGES="${LORK_SKIP_STAGES:-}" \
         sh -c 'cd /root/lork && exec "$@"' sh "$@"
 }
 
@@ -285,7 +287,7 @@ fi
 end
 
 if ! $quick; then
-    begin "piuparts (scripts/piuparts.sh)"
-    in_chroot scripts/piuparts.sh
+    begin "Debian build (scripts/debian-build.sh)"
+    in_chroot scripts/debian-build.sh
     end
 fi

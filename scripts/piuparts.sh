@@ -1,17 +1,17 @@
 #!/bin/sh
 # SPDX-FileCopyrightText: The lork developers
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Debian's own install test for the game's .deb: builds the package with
-# scripts/package.sh (in build-pkg/), then piuparts installs it with its dependencies
-# into a clean chroot of this machine's Debian release, removes and purges it, and fails
-# when anything is left behind or changed. The clean chroot is kept as a tarball in
-# /var/cache/lork/chroot/ (LORK_CHROOT_CACHE), so that later runs skip debootstrap.
+# Debian's own install test for the game's .deb: piuparts installs the package with its
+# dependencies into a clean chroot of this machine's Debian release, removes and purges
+# it, and fails when anything is left behind or changed. The package is the .deb named,
+# or else one built with scripts/package.sh (in build-pkg/, without its tests). The clean
+# chroot is the one scripts/clean-chroot.sh keeps in /var/cache/lork/chroot/.
 # Needs root, and the Debian mirror apt here uses.
-# usage: scripts/piuparts.sh
+# usage: scripts/piuparts.sh [DEB]
 set -eu
 cd "$(dirname "$0")/.."
-if [ $# -ne 0 ]; then
-    echo "usage: scripts/piuparts.sh (it takes no arguments)" >&2
+if [ $# -gt 1 ]; then
+    echo "usage: scripts/piuparts.sh [DEB]" >&2
     exit 2
 fi
 if [ "$(id -u)" -ne 0 ]; then
@@ -24,29 +24,21 @@ release=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
 [ -n "$release" ] || { echo "piuparts.sh: /etc/os-release names no release" >&2; exit 1; }
 mirror=$(scripts/debian-mirror.sh)
 
-scripts/package.sh
-deb=$(find build-pkg -maxdepth 1 -name 'lork_*.deb')
-[ -n "$deb" ] || { echo "piuparts.sh: cpack made no .deb in build-pkg/" >&2; exit 1; }
+if [ $# -eq 1 ]; then
+    deb=$1
+    [ -f "$deb" ] || { echo "piuparts.sh: there is no $deb" >&2; exit 1; }
+else
+    DEB_BUILD_OPTIONS="nocheck${DEB_BUILD_OPTIONS:+ $DEB_BUILD_OPTIONS}" scripts/package.sh
+    deb=$(find build-pkg -maxdepth 1 -name 'lork_*.deb')
+    [ -n "$deb" ] || { echo "piuparts.sh: scripts/package.sh made no .deb in build-pkg/" >&2; exit 1; }
+fi
 
-cache=${LORK_CHROOT_CACHE:-/var/cache/lork/chroot}
-mkdir -p -- "$cache"
-base=$cache/$release-piuparts.tar.gz
+base=$(scripts/clean-chroot.sh "$release")
 log=$(mktemp /var/tmp/lork-piuparts.XXXXXX)
 trap 'rm -f -- "$log"' EXIT
-
-# One run at a time makes the clean chroot; the others wait for it and then use it.
-exec 9>"$cache/$release-piuparts.lock"
-flock 9
-if [ -s "$base" ]; then
-    from="--basetgz=$base"
-    flock -u 9
-    echo "piuparts $release: from the cached clean chroot $base"
-else
-    from="--save=$base"
-    echo "piuparts $release: debootstrap of a clean chroot, to be kept as $base"
-fi
+echo "piuparts $release: from the clean chroot $base"
 # lork is not in Debian, so there is no older version to upgrade from.
-if piuparts --distribution="$release" --mirror="$mirror main" "$from" \
+if piuparts --distribution="$release" --mirror="$mirror main" --basetgz="$base" \
     --no-upgrade-test --pedantic-purge-test --log-file="$log" "$deb" >/dev/null 2>&1; then
     grep 'PASS' "$log" | tail -n 3
     echo "piuparts $release: $deb installs, purges and leaves nothing behind"

@@ -1,19 +1,24 @@
 #!/bin/sh
 # SPDX-FileCopyrightText: The lork developers
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Builds the game with its tests and runs every test, in five stages:
+# Builds the game with its tests and runs every test, in six stages:
 #   suite       every test, built in build-test/
 #   memcheck    a short game in the window under valgrind's memcheck (from build-test/)
 #   sanitizers  the whole suite again under AddressSanitizer and UBSan, in build-asan/
+#   assertions  the suite built as distributions build it, -O2 with the C++ library's own
+#               checks (-D_GLIBCXX_ASSERTIONS), in build-assert/
 #   fuzz        the board file fuzzer (clang): its corpus replayed, then a minute of
 #               fuzzing (LORK_FUZZ_SECONDS), in build-fuzz/
 #   reproducible  scripts/package.sh three times under reprotest, in other folders,
-#               times, users, locales...: the same .deb each time, in build-repro/
+#               times, users, locales...: the same .deb and -dbgsym each time, in
+#               build-repro/
 #   windows     scripts/windows.sh --test: the Windows zip built with mingw-w64, its
 #               suite under wine, the unpacked zip played under wine on Xvfb, in
 #               build-windows/; only with LORK_WINDOWS=run, and on amd64 (building Qt
 #               for Windows the first time takes about half an hour on two cores)
-# With --quick only the suite runs. In CI warnings are errors.
+# With --quick only the suite runs. In CI warnings are errors. LORK_SKIP_STAGES names
+# stages to leave out: CI leaves out assertions, since its Debian build (scripts/
+# debian-build.sh) builds the same suite -O2 with -D_GLIBCXX_ASSERTIONS and runs it.
 set -eu
 cd "$(dirname "$0")/.."
 
@@ -22,7 +27,7 @@ for argument in "$@"; do
     case $argument in
     --quick) quick=true ;;
     -h | --help)
-        sed -n '2,13p' "$0" | cut -c3-
+        sed -n '4,21p' "$0" | cut -c3-
         echo "usage: scripts/test.sh [--quick]"
         exit 0
         ;;
@@ -35,9 +40,10 @@ done
 
 # mount (util-linux) for the disk tests, locales and libc-l10n for their Russian-locale
 # cases, the validators, man and dpkg/lintian for the install tests; the styles, the GTK
-# theme and the X server (for GTK) that the window is tried under, where this Debian has them.
+# theme and the X server (for GTK) that the window is tried under, where this Debian has them;
+# python3-debian for the test that reads debian/copyright.
 packages="util-linux locales libc-l10n desktop-file-utils appstream man-db dpkg-dev lintian file
-          xvfb xauth adwaita-qt6? qt6-gtk-platformtheme?"
+          xvfb xauth adwaita-qt6? qt6-gtk-platformtheme? python3-debian"
 # Qt's platform headers, for the window tests that listen as a screen reader does; D-Bus, the
 # accessibility bus and pyatspi, for the game played through a screen reader's own calls.
 packages="$packages qt6-base-private-dev dbus-daemon at-spi2-core python3-pyatspi"
@@ -67,6 +73,18 @@ begin() {
     stage=$1
     started=$(date +%s)
 }
+skipped() {
+    case " ${LORK_SKIP_STAGES:-} " in
+    *" $1 "*)
+        echo
+        echo "=== $1: left out (LORK_SKIP_STAGES) ==="
+        summary="$summary
+  $1: left out"
+        return 0
+        ;;
+    esac
+    return 1
+}
 end() {
     summary="$summary
   $stage: passed in $(($(date +%s) - started)) s"
@@ -90,6 +108,18 @@ if ! $quick; then
         UBSAN_OPTIONS=halt_on_error=1:abort_on_error=1:print_stacktrace=1 \
         ctest --test-dir build-asan --output-on-failure -j"$jobs"
     end
+
+    if ! skipped assertions; then
+        begin assertions
+        # Optimised as Debian builds (its build type None), with the checks that make an
+        # empty std::optional read or an index out of range abort at once instead of
+        # passing by chance, as they may in a Debug build.
+        cmake -S . -B build-assert -DCMAKE_BUILD_TYPE=None -DLORK_WERROR="$werror" \
+            -DCMAKE_CXX_FLAGS="-O2 -D_GLIBCXX_ASSERTIONS"
+        cmake --build build-assert -j"$jobs"
+        ctest --test-dir build-assert --output-on-failure -j"$jobs" --label-exclude memcheck
+        end
+    fi
 
     begin fuzz
     CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \

@@ -115,10 +115,10 @@ void KillTest::killedWhileSavingLeavesAWholeBoard()
                                                      .arg(round).arg(bytes.size())));
         Board saved;
         const auto error = BoardFile(folder.boardPath()).read(saved);
-        // The description is built whether the check holds or not.
-        QVERIFY2(!error, qPrintable(QStringLiteral("round %1: %2")
-                                        .arg(round)
-                                        .arg(error ? error->message() : QString())));
+        // QVERIFY2 builds its message even when the check holds, so the message is made only
+        // once there is an error to read it from.
+        if (error)
+            QFAIL(qPrintable(QStringLiteral("round %1: %2").arg(round).arg(error->message())));
         QCOMPARE(bytes, BoardFile::encode(saved));
         if (saved != last) {
             // Killed after the rename and before it could say so.

@@ -3,10 +3,12 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the build into a scratch DESTDIR and checks that exactly the expected files are
 # there, with the right modes, and that the installed desktop entry and metainfo validate.
-# Usage: install_layout_test.sh CMAKE BUILD_DIR DESTDIR GAMESDIR LIBEXECDIR DATADIR DOCDIR MANDIR SOURCE_DIR
-# (the install folders in full, as CMAKE_INSTALL_FULL_* has them).
+# Then installs it once more under another prefix given only to the install, as
+# "cmake --install --prefix" does: the manual page must name the pictures' folder there.
+# Usage: install_layout_test.sh CMAKE BUILD_DIR DESTDIR PREFIX GAMESDIR LIBEXECDIR DATADIR MANDIR SOURCE_DIR
+# (the prefix and the install folders in full, as CMAKE_INSTALL_FULL_* has them).
 set -eu
-cmake=$1 build=$2 root=$3 gamesdir=$4 libexecdir=$5 datadir=$6 docdir=$7 mandir=$8 source=$9
+cmake=$1 build=$2 root=$3 prefix=$4 gamesdir=$5 libexecdir=$6 datadir=$7 mandir=$8 source=$9
 id=org.lork.Lork
 
 rm -rf -- "$root"
@@ -28,8 +30,6 @@ $datadir/metainfo/$id.metainfo.xml
 $datadir/icons/hicolor/32x32/apps/$id.png
 $datadir/icons/hicolor/64x64/apps/$id.png
 $datadir/icons/hicolor/128x128/apps/$id.png
-$docdir/copyright
-$docdir/changelog.gz
 $mandir/man6/lork.6.gz
 LIST
 )
@@ -58,18 +58,27 @@ for size in 32 64 128; do
     cmp -s "$source/ui/icons/lork-$size.png" "$root$icon" || fail "$icon is not ui/icons/lork-$size.png"
     file -b "$root$icon" | grep -q "PNG image data, $size x $size," || fail "$icon is not $size x $size"
 done
-gzip -t "$root$docdir/changelog.gz" || fail "$docdir/changelog.gz is not gzip"
 # The manual page must render without a word from groff, and name where the pictures are.
-manual=$root$mandir/man6/lork.6.gz
-if rendered=$(gzip -dc "$manual" | LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l - 2>"$root.man-warnings"); then
-    [ ! -s "$root.man-warnings" ] || fail "groff warns about the manual page: $(cat "$root.man-warnings")"
-    printf '%s\n' "$rendered" | grep -q "^LORK(6) " || fail "the manual page is not lork(6)"
-    printf '%s\n' "$rendered" | grep -qF "$datadir/lork/pict/" \
-        || fail "the manual page does not name $datadir/lork/pict/"
-else
-    fail "man cannot render $mandir/man6/lork.6.gz: $(cat "$root.man-warnings")"
-fi
-rm -f -- "$root.man-warnings"
+# check_manual PAGE PICTURES_FOLDER
+check_manual() {
+    if rendered=$(gzip -dc "$1" | LC_ALL=C.UTF-8 MANWIDTH=200 man --warnings -E UTF-8 -l - 2>"$root.man-warnings"); then
+        [ ! -s "$root.man-warnings" ] || fail "groff warns about the manual page: $(cat "$root.man-warnings")"
+        printf '%s\n' "$rendered" | grep -q "^LORK(6) " || fail "the manual page is not lork(6)"
+        printf '%s\n' "$rendered" | grep -qF "$2" || fail "the manual page $1 does not name $2"
+    else
+        fail "man cannot render $1: $(cat "$root.man-warnings")"
+    fi
+    rm -f -- "$root.man-warnings"
+}
+check_manual "$root$mandir/man6/lork.6.gz" "$datadir/lork/pict/"
+
+# The same build installed under another prefix, chosen only now.
+other=$root-other/opt/lork
+rm -rf -- "$root-other"
+"$cmake" --install "$build" --prefix "$other" >/dev/null
+check_manual "$other${mandir#"$prefix"}/man6/lork.6.gz" "$other${datadir#"$prefix"}/lork/pict/"
+[ -f "$other${datadir#"$prefix"}/lork/pict/kol1.bmp" ] || fail "no pictures under the other prefix $other"
+rm -rf -- "$root-other"
 
 desktop-file-validate "$root$datadir/applications/$id.desktop" || fail "the installed desktop entry"
 appstreamcli validate --no-net "$root$datadir/metainfo/$id.metainfo.xml" >/dev/null \

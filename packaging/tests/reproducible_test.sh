@@ -1,20 +1,20 @@
 #!/bin/sh
 # SPDX-FileCopyrightText: The lork developers
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Builds the .deb with scripts/package.sh under reprotest three times and checks that all
-# three are the same bytes. The first build is the reference; the second runs in another
-# folder, at another time (faketime), with another umask, locale, time zone, HOME, PATH,
-# kernel name and number of cores, with the address space randomised and, where this
+# Builds the Debian package with scripts/package.sh (without its tests: DEB_BUILD_OPTIONS
+# nocheck) under reprotest three times and checks that the three builds give the same
+# bytes, the .deb and its -dbgsym. The first build is the reference; the second runs in
+# another folder, at another time (faketime), with another umask, locale, time zone, HOME,
+# PATH, kernel name and number of cores, with the address space randomised and, where this
 # machine allows it, the folders read in shuffled order (disorderfs) and under another
 # host name; the third varies the same as another user, where this runs as root (nobody
 # may not open /dev/fuse, so that one reads folders in their own order). When two differ,
 # diffoscope prints what differs. The stripped game must carry a GNU build ID, the same
-# in every package.
+# in every package, and the -dbgsym its debug file.
 # Usage: reproducible_test.sh SOURCE_DIR WORK_DIR
 # The package is built from a snapshot of SOURCE_DIR's files as they are (changes not yet
-# committed included). Of a git checkout, the snapshot is made a git repository with one
-# commit at the time of the checkout's last commit, so the package script takes its time
-# stamps from git as in the checkout.
+# committed included), made a git repository with one commit, since the package script
+# builds from the last commit. The commit has the time of the checkout's last commit.
 set -eu
 source_dir=$1 work=$2
 
@@ -37,17 +37,18 @@ if [ -e "$source_dir/.git" ]; then
         done) |
         tar -C "$source_dir" -cf - --no-recursion -T - | tar -C "$snapshot" -xf -
     epoch=$(git -C "$source_dir" log -1 --format=%ct)
-    (
-        cd "$snapshot"
-        git init -q
-        git add -A
-        GIT_AUTHOR_DATE="@$epoch +0000" GIT_COMMITTER_DATE="@$epoch +0000" \
-            git -c user.name=lork -c user.email=lork@lork.invalid commit -q -m snapshot
-    )
 else
-    # An unpacked source: the package script takes its time from packaging/changelog.
+    # An unpacked source.
     tar -C "$source_dir" --exclude='./build*' -cf - . | tar -C "$snapshot" -xf -
+    epoch=$(dpkg-parsechangelog -l "$snapshot/debian/changelog" -STimestamp)
 fi
+(
+    cd "$snapshot"
+    git init -q
+    git add -A
+    GIT_AUTHOR_DATE="@$epoch +0000" GIT_COMMITTER_DATE="@$epoch +0000" \
+        git -c user.name=lork -c user.email=lork@lork.invalid commit -q -m snapshot
+)
 
 # What this machine lets reprotest vary; what it cannot is named and left out.
 variations=+all,-user_group
@@ -99,7 +100,7 @@ else
 fi
 [ -n "$left_out" ] && echo "Not varied:$left_out"
 
-# reprotest keeps only the first build's package when the others match it, so every
+# reprotest keeps only the first build's packages when the others match them, so every
 # build leaves a copy of its own in a folder that nobody can write to as well.
 debs=$(mktemp -d)
 trap 'rm -rf -- "$debs"' EXIT
@@ -109,10 +110,10 @@ chmod 1777 "$debs"
 status=0
 reprotest --verbosity 1 --min-cpus 2 --store-dir "$work/artifacts" \
     --variations "$variations" "$@" --source-root "$snapshot" \
-    "scripts/package.sh && cp build-pkg/lork_1.0_amd64.deb \"\$(mktemp -p $debs --suffix=.deb lork-XXXXXX)\"" \
-    'build-pkg/lork_*.deb' || status=$?
+    "DEB_BUILD_OPTIONS=nocheck scripts/package.sh && cp build-pkg/*.deb \"\$(mktemp -d -p $debs build-XXXXXX)\"" \
+    'build-pkg/*.deb' || status=$?
 mkdir -p -- "$work/packages"
-find "$debs" -name 'lork-*.deb' -exec mv -- {} "$work/packages/" \;
+find "$debs" -mindepth 1 -maxdepth 1 -name 'build-*' -exec mv -- {} "$work/packages/" \;
 case $status in
 0) ;;
 1)
@@ -130,27 +131,40 @@ fail() {
     echo "FAIL: $*" >&2
     failures=$((failures + 1))
 }
-ids="" sums=""
-for deb in "$work"/packages/lork-*.deb; do
-    [ -e "$deb" ] || break
-    name=${deb##*/}
-    sum=$(sha256sum "$deb" | cut -d' ' -f1)
-    echo "$sum  $name"
-    sums="$sums $sum"
-    dpkg-deb -x "$deb" "$work/unpacked-$name"
-    program=$work/unpacked-$name/usr/libexec/lork/lork
+ids="" builds=0
+for build in "$work"/packages/build-*; do
+    [ -d "$build" ] || break
+    builds=$((builds + 1))
+    echo "${build##*/}:"
+    (cd "$build" && sha256sum -- *.deb | sed 's/^/  /')
+    deb=$(find "$build" -name 'lork_*.deb')
+    dbgsym=$(find "$build" -name 'lork-dbgsym_*.deb')
+    if [ -z "$deb" ] || [ -z "$dbgsym" ]; then
+        fail "${build##*/} has no lork and lork-dbgsym .deb"
+        continue
+    fi
+    dpkg-deb -x "$deb" "$build/unpacked"
+    program=$build/unpacked/usr/libexec/lork/lork
     readelf --wide --sections "$program" | grep -q '[.]debug_info' &&
-        fail "the game in $name is not stripped"
+        fail "the game in ${build##*/} is not stripped"
     id=$(readelf --wide --notes "$program" | sed -n 's/.*Build ID: *\([0-9a-f]*\).*/\1/p')
     echo "  build ID of usr/libexec/lork/lork: ${id:-none}"
-    [ -n "$id" ] || fail "the game in $name has no build ID"
+    [ -n "$id" ] || fail "the game in ${build##*/} has no build ID"
+    rest=${id#??}
+    dpkg-deb -c "$dbgsym" | grep " ./usr/lib/debug/.build-id/${id%"$rest"}/$rest.debug\$" >/dev/null ||
+        fail "the -dbgsym of ${build##*/} has no debug file for build ID $id"
     ids="$ids $id"
+    rm -rf -- "$build/unpacked"
 done
-# shellcheck disable=SC2086
-set -- $sums
-[ $# -ge 2 ] || fail "fewer than two packages to compare in $work/packages"
-for sum in "$@"; do
-    [ "$sum" = "$1" ] || fail "the SHA-256 sums are not all the same:$sums"
+[ "$builds" -ge 2 ] || fail "fewer than two builds to compare in $work/packages"
+first=$(find "$work"/packages/build-* -maxdepth 0 -type d | head -n 1)
+for build in "$work"/packages/build-*; do
+    [ "$build" = "$first" ] && continue
+    for deb in "$first"/*.deb; do
+        cmp -s "$deb" "$build/${deb##*/}" || fail "${deb##*/} of ${build##*/} is not that of ${first##*/}"
+    done
+    [ "$(cd "$build" && ls -- *.deb)" = "$(cd "$first" && ls -- *.deb)" ] ||
+        fail "${build##*/} made other packages than ${first##*/}"
 done
 # shellcheck disable=SC2086
 set -- $ids
@@ -162,4 +176,4 @@ if [ "$failures" -ne 0 ]; then
     echo "$failures failures" >&2
     exit 1
 fi
-echo "All $# builds gave the same package"
+echo "All $builds builds gave the same packages"
