@@ -270,8 +270,11 @@ void HandleTurnTest::failedTurnChangesNothing()
     QFETCH(int, kind);
     QFETCH(QString, file);
     if (spoil == "read-only" && geteuid() == 0) {
-        if (const auto why = runAsNobody(QStringLiteral("failedTurnChangesNothing:")
-                                         + QLatin1String(QTest::currentDataTag())))
+        if (const auto why = runAsNobody(
+                QStringLiteral("failedTurnChangesNothing:")
+                    + QLatin1String(QTest::currentDataTag()),
+                {QStringLiteral(LORK_SOURCE_DIR "/pict/kol1.bmp"),
+                 QStringLiteral(LORK_SOURCE_DIR "/pict/kol2.bmp")}))
             QSKIP(qPrintable("root writes any file, and " + *why));
         return;
     }

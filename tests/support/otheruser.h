@@ -17,8 +17,10 @@
 #include <unistd.h>
 
 // Runs "function:row" of this program as nobody, through setpriv, and fails the current
-// test if that run does not pass. Gives the reason instead when it cannot be run at all.
-inline std::optional<QString> runAsNobody(const QString &testCase)
+// test if that run does not pass. Gives the reason instead when it cannot be run at all,
+// or when nobody may not read the files in reads that the case needs (a clone below
+// root's own home, which only root may enter).
+inline std::optional<QString> runAsNobody(const QString &testCase, const QStringList &reads = {})
 {
     const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
     if (setpriv.isEmpty())
@@ -43,6 +45,17 @@ inline std::optional<QString> runAsNobody(const QString &testCase)
     if (!run({QStringLiteral("-functions")}, output))
         return QStringLiteral("nobody cannot run this test program: %1")
             .arg(QString::fromLocal8Bit(output.trimmed()));
+    // setpriv finds the program as root, so that it may run while what it reads is shut.
+    for (const QString &path : reads) {
+        QProcess test;
+        test.start(setpriv, asNobody.mid(0, 3) + QStringList{QStringLiteral("/bin/sh"),
+                                                             QStringLiteral("-c"),
+                                                             QStringLiteral("test -r \"$1\""),
+                                                             QStringLiteral("sh"), path});
+        if (!test.waitForFinished(60000) || test.exitStatus() != QProcess::NormalExit
+            || test.exitCode() != 0)
+            return QStringLiteral("nobody may not read %1").arg(path);
+    }
     const bool passed = run({testCase}, output);
     // The case itself must have run and passed there, not been skipped.
     const QByteArray name = "::" + QByteArray(QTest::currentTestFunction()) + '('
