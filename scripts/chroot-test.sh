@@ -14,24 +14,27 @@
 # /var/cache/lork/chroot/ (LORK_CHROOT_CACHE), with the packages apt fetched beside it, so
 # later runs start from the tarball. Needs root, and the Debian mirror apt here uses.
 #
-# usage: scripts/chroot-test.sh RELEASE [--quick] [--refresh] [--keep]
+# usage: scripts/chroot-test.sh RELEASE [--quick | --suite] [--refresh] [--keep]
 #   RELEASE    bookworm or trixie
 #   --quick    the test command's --quick (the suite alone), and no Debian build
+#   --suite    the test command's --quick, then the Debian build (what CI proves of the
+#              release it does not run on, within its time)
 #   --refresh  debootstrap again instead of using the cached tarball
 #   --keep     leave the chroot's folder in place afterwards (mounts are always undone)
 set -eu
 cd "$(dirname "$0")/.."
 source_dir=$(pwd -P)
 
-usage="usage: scripts/chroot-test.sh bookworm|trixie [--quick] [--refresh] [--keep]"
-release="" quick=false refresh=false keep=false
+usage="usage: scripts/chroot-test.sh bookworm|trixie [--quick | --suite] [--refresh] [--keep]"
+release="" quick=false debian=true refresh=false keep=false
 for argument in "$@"; do
     case $argument in
-    --quick) quick=true ;;
+    --quick) quick=true debian=false ;;
+    --suite) quick=true ;;
     --refresh) refresh=true ;;
     --keep) keep=true ;;
     -h | --help)
-        sed -n '2,20p' "$0" | cut -c3-
+        sed -n '2,22p' "$0" | cut -c3-
         exit 0
         ;;
     bookworm | trixie)
@@ -286,7 +289,7 @@ else
 fi
 end
 
-if ! $quick; then
+if $debian; then
     begin "Debian build (scripts/debian-build.sh)"
     in_chroot scripts/debian-build.sh
     end
