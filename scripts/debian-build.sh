@@ -34,7 +34,10 @@ bookworm | trixie) ;;
     exit 1
     ;;
 esac
-scripts/install-deps.sh pbuilder autopkgtest lintian appstream binutils dpkg-dev util-linux
+# Everything the stages below need, piuparts's too: they run side by side, and two of them
+# must not both be waiting for apt.
+scripts/install-deps.sh pbuilder autopkgtest lintian appstream binutils dpkg-dev util-linux \
+    piuparts debootstrap
 mirror=$(scripts/debian-mirror.sh)
 cache=${LORK_CHROOT_CACHE:-/var/cache/lork/chroot}
 debs=$cache/$release-debs
@@ -181,8 +184,9 @@ mount --make-private "$testbed/dev"
 mount --bind /dev/pts "$testbed/dev/pts"
 mount --make-private "$testbed/dev/pts"
 mount -t tmpfs -o mode=1777,nosuid,nodev tmpfs "$testbed/dev/shm"
-mount --bind "$debs" "$testbed/var/cache/apt/archives"
-mount --make-private "$testbed/var/cache/apt/archives"
+# The packages fetched so far, copied in: a folder of apt's own, not one shared with
+# another apt, which might hold its lock just then.
+find "$debs" -maxdepth 1 -name '*.deb' -exec cp -t "$testbed/var/cache/apt/archives/" {} +
 version=${dsc##*/lork_}
 version=${version%.dsc}
 
