@@ -18,6 +18,7 @@
 #include <QTest>
 
 #include <cstdio>
+#include <cstdlib>
 #include <thread>
 
 namespace {
@@ -29,9 +30,9 @@ void say(const QByteArray &line)
     std::fflush(stdout);
 }
 
-} // namespace
-
-int main(int argc, char *argv[])
+// The game's window and its event loop; everything in it is put away when it returns, the
+// claim of the folder with it.
+int play(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     lork::quitOnEndRequests();
@@ -52,7 +53,9 @@ int main(int argc, char *argv[])
 
     // The commands are read on a thread of their own, which hands each line to the window's
     // thread: the same on every system, where a socket notifier on standard input would
-    // work on Linux only. At the end of the input the window closes.
+    // work on Linux only. At the end of the input the window closes. The lines go through
+    // a relay that is never deleted, since the reader may outlive the window; the window's
+    // loop is the only place they are carried out, so the window is there for them.
     const auto obey = [&](const QByteArray &command) {
         if (command.startsWith("turn ")) {
             turn(command.mid(5).toInt());
@@ -61,16 +64,30 @@ int main(int argc, char *argv[])
             window.close();
         }
     };
-    std::thread reader([&window, obey] {
+    auto *relay = new QObject;
+    std::thread reader([relay, obey, &window] {
         char line[256];
         while (std::fgets(line, sizeof line, stdin)) {
             const QByteArray command = QByteArray(line).trimmed();
-            QMetaObject::invokeMethod(&window, [obey, command] { obey(command); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(relay, [obey, command] { obey(command); },
+                                      Qt::QueuedConnection);
         }
-        QMetaObject::invokeMethod(&window, &QWidget::close, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(relay, [&window] { window.close(); }, Qt::QueuedConnection);
     });
-    // The reader may still wait for a line when the window has closed; the process ends
-    // with it.
     reader.detach();
     return app.exec();
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    const int status = play(argc, argv);
+    // The reader may still wait for a line in fgets(), holding standard input's lock, and
+    // the C library's exit takes the lock of every stream to flush it (glibc 2.41 does), so
+    // a plain return would never end. The game has been put away already; only the output
+    // is left to flush.
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::_Exit(status);
 }
