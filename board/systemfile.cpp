@@ -4,6 +4,8 @@
 // says which of them its codes stand for.
 #include "systemfile.h"
 
+#include <utility>
+
 namespace lork {
 
 namespace {
@@ -50,6 +52,26 @@ QString SystemError::reason() const
 QString describeSystemError(int code)
 {
     return systemError(code).reason();
+}
+
+// Owning the handle is the same on every system; only close() is the system's own.
+SystemFile::~SystemFile()
+{
+    close();
+}
+
+SystemFile::SystemFile(SystemFile &&other) noexcept
+    : m_handle(std::exchange(other.m_handle, kNoHandle))
+{
+}
+
+SystemFile &SystemFile::operator=(SystemFile &&other) noexcept
+{
+    if (this != &other) {
+        close();
+        m_handle = std::exchange(other.m_handle, kNoHandle);
+    }
+    return *this;
 }
 
 } // namespace lork

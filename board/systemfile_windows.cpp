@@ -148,25 +148,6 @@ SystemError systemError(int code)
     return error;
 }
 
-SystemFile::~SystemFile()
-{
-    close();
-}
-
-SystemFile::SystemFile(SystemFile &&other) noexcept
-    : m_handle(std::exchange(other.m_handle, kNoHandle))
-{
-}
-
-SystemFile &SystemFile::operator=(SystemFile &&other) noexcept
-{
-    if (this != &other) {
-        close();
-        m_handle = std::exchange(other.m_handle, kNoHandle);
-    }
-    return *this;
-}
-
 std::optional<SystemError> SystemFile::openForReading(const QString &path, SystemFile &file)
 {
     file.close();

@@ -92,6 +92,14 @@ private:
         QVERIFY(action);
         action->doAction(QAccessibleActionInterface::pressAction());
     }
+    // The ticks of ch1, ch2 and ch3, as "001".
+    QString ticks() const
+    {
+        QString shown;
+        for (const char *box : {"ch1", "ch2", "ch3"})
+            shown += control<QCheckBox>(box)->isChecked() ? u'1' : u'0';
+        return shown;
+    }
     // The state each handle shows, read from its picture.
     QString shownBoard() const;
 
@@ -260,10 +268,7 @@ void Form1Test::checkBoxes()
     QFETCH(QString, che);
     for (const QString &box : clicks)
         click(control<QCheckBox>(qPrintable(box)));
-    QString shown;
-    for (const char *box : {"ch1", "ch2", "ch3"})
-        shown += control<QCheckBox>(box)->isChecked() ? u'1' : u'0';
-    QCOMPARE(shown, ticked);
+    QCOMPARE(ticks(), ticked);
     QVERIFY(m_window->game().existingForm2());
     QCOMPARE(m_window->game().existingForm2()->che(), che);
 }
@@ -285,10 +290,7 @@ void Form1Test::checkBoxesByScreenReader()
         QTRY_COMPARE(box->isChecked(), !was);
         QCOMPARE(told->state().checked, !was);
     }
-    QString shown;
-    for (const char *box : {"ch1", "ch2", "ch3"})
-        shown += control<QCheckBox>(box)->isChecked() ? u'1' : u'0';
-    QCOMPARE(shown, ticked);
+    QCOMPARE(ticks(), ticked);
     QVERIFY(m_window->game().existingForm2());
     QCOMPARE(m_window->game().existingForm2()->che(), che);
 }
@@ -601,12 +603,6 @@ void Form1Test::screenReaderPressWaitsForAnOpenBox()
         click(this->control<QCheckBox>("ch1"));
         m_random.values = {0.15, 0.25, 0.55, 0.55, 0.55, 0.55, 0.55, 0.55, 0.55, 0.55};
     }
-    const auto ticks = [this] {
-        QString shown;
-        for (const char *box : {"ch1", "ch2", "ch3"})
-            shown += this->control<QCheckBox>(box)->isChecked() ? u'1' : u'0';
-        return shown;
-    };
     QWidget *pressed = m_window->findChild<QWidget *>(control);
     QVERIFY(pressed);
     QAccessibleActionInterface *actions =
