@@ -8,7 +8,8 @@
 # mount their tmpfs and read-only folder for real), and scripts/debian-build.sh builds the
 # Debian package there as Debian does (pbuilder, in a clean chroot of the same release,
 # tests on), then runs its autopkgtests, lintian and piuparts on it.
-# The test command's Windows stage runs there too when LORK_WINDOWS=run is set.
+# The test command's windows stage builds Qt for Windows there from the release's own
+# source, each time (the chroot has no cache of it).
 #
 # The minbase system is debootstrap'd once per release and kept as a tarball in
 # /var/cache/lork/chroot/ (LORK_CHROOT_CACHE), with the packages apt fetched beside it, so
@@ -16,9 +17,9 @@
 #
 # usage: scripts/chroot-test.sh RELEASE [--quick | --suite] [--refresh] [--keep]
 #   RELEASE    bookworm or trixie
-#   --quick    the test command's --quick (the suite alone), and no Debian build
-#   --suite    the test command's --quick, then the Debian build (what CI proves of the
-#              release it does not run on, within its time)
+#   --quick    the test command's --quick (the suite alone), and no Debian build (what
+#              CI proves of the release it does not run on, within its time)
+#   --suite    the test command's --quick, then the Debian build
 #   --refresh  debootstrap again instead of using the cached tarball
 #   --keep     leave the chroot's folder in place afterwards (mounts are always undone)
 set -eu
@@ -34,7 +35,7 @@ for argument in "$@"; do
     --refresh) refresh=true ;;
     --keep) keep=true ;;
     -h | --help)
-        sed -n '2,22p' "$0" | cut -c3-
+        sed -n '2,24p' "$0" | cut -c3-
         exit 0
         ;;
     bookworm | trixie)
@@ -245,7 +246,6 @@ in_chroot() {
     $chroot_exec chroot "$root" /usr/bin/env -i HOME=/root LANG=C.UTF-8 TERM="${TERM:-dumb}" \
         PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
         CI="${CI:-}" LORK_FUZZ_SECONDS="${LORK_FUZZ_SECONDS:-60}" \
-        LORK_WINDOWS="${LORK_WINDOWS:-}" \
         LORK_SKIP_STAGES="${LORK_SKIP_STAGES:-}" \
         sh -c 'cd /root/lork && exec "$@"' sh "$@"
 }

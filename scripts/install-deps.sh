@@ -48,6 +48,12 @@ else
     exit 1
 fi
 export DEBIAN_FRONTEND=noninteractive
+# Two of the project's scripts may install at once (CI builds Qt for Windows beside the
+# other stages): one waits for the other here rather than failing on apt's own locks.
+lock=/run/lock/lork-install-deps.lock
+[ -w /run/lock ] || lock=${TMPDIR:-/tmp}/lork-install-deps-$(id -u).lock
+exec 7>>"$lock"
+flock 7
 $refresh && $sudo apt-get update
 for package in $optional; do
     if known "$package"; then

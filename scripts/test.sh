@@ -1,7 +1,7 @@
 #!/bin/sh
 # SPDX-FileCopyrightText: The lork developers
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Builds the game with its tests and runs every test, in six stages:
+# Builds the game with its tests and runs every test, in seven stages:
 #   suite       every test, built in build-test/
 #   memcheck    a short game in the window under valgrind's memcheck (from build-test/)
 #   sanitizers  the whole suite again under AddressSanitizer and UBSan, in build-asan/
@@ -14,11 +14,12 @@
 #               build-repro/
 #   windows     scripts/windows.sh --test: the Windows zip built with mingw-w64, its
 #               suite under wine, the unpacked zip played under wine on Xvfb, in
-#               build-windows/; only with LORK_WINDOWS=run, and on amd64 (building Qt
-#               for Windows the first time takes about half an hour on two cores)
+#               build-windows/, on amd64 (the first time it builds Qt for Windows, which
+#               takes about twenty minutes on two cores; then it is cached)
 # With --quick only the suite runs. In CI warnings are errors. LORK_SKIP_STAGES names
 # stages to leave out: CI leaves out assertions, since its Debian build (scripts/
-# debian-build.sh) builds the same suite -O2 with -D_GLIBCXX_ASSERTIONS and runs it.
+# debian-build.sh) builds the same suite -O2 with -D_GLIBCXX_ASSERTIONS and runs it, and
+# runs the windows stage itself, last (.ci/run says why).
 set -eu
 cd "$(dirname "$0")/.."
 
@@ -27,7 +28,7 @@ for argument in "$@"; do
     case $argument in
     --quick) quick=true ;;
     -h | --help)
-        sed -n '4,21p' "$0" | cut -c3-
+        sed -n '4,22p' "$0" | cut -c3-
         echo "usage: scripts/test.sh [--quick]"
         exit 0
         ;;
@@ -150,11 +151,8 @@ if ! $quick; then
     packaging/tests/reproducible_test.sh . build-repro
     end
 
-    if [ "${LORK_WINDOWS:-}" != "run" ]; then
-        echo
-        echo "=== windows: skipped (LORK_WINDOWS=run runs it) ==="
-        summary="$summary
-  windows: skipped (LORK_WINDOWS=run runs it)"
+    if skipped windows; then
+        :
     elif [ "$(dpkg --print-architecture)" != "amd64" ]; then
         echo
         echo "=== windows: skipped (wine runs 64-bit Windows programs on amd64 only) ==="

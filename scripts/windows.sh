@@ -15,22 +15,24 @@
 #   wine    the Qt Test suite under wine, through ctest
 #   e2e     the unpacked zip under wine on Xvfb: the window comes up with no console, a
 #           click turns its handles and the board file is saved, twice
+# With --qt, only the first: Qt is built into the cache, or found there.
 #
 # The cache is /var/cache/lork/windows/ (LORK_WINDOWS_CACHE), or ~/.cache/lork/windows/
-# for a user who cannot write there.
+# for a user who cannot write there. One run at a time builds Qt there; another waits.
 #
-# usage: scripts/windows.sh [--test]
+# usage: scripts/windows.sh [--test | --qt]
 set -eu
 cd "$(dirname "$0")/.."
 source_dir=$(pwd -P)
 
-usage="usage: scripts/windows.sh [--test]"
-run_tests=false
+usage="usage: scripts/windows.sh [--test | --qt]"
+run_tests=false qt_only=false
 for argument in "$@"; do
     case $argument in
     --test) run_tests=true ;;
+    --qt) qt_only=true ;;
     -h | --help)
-        sed -n '2,21p' "$0" | cut -c3-
+        sed -n '2,22p' "$0" | cut -c3-
         echo "$usage"
         exit 0
         ;;
@@ -40,6 +42,10 @@ for argument in "$@"; do
         ;;
     esac
 done
+if $run_tests && $qt_only; then
+    echo "windows.sh: --test or --qt, not both; $usage" >&2
+    exit 2
+fi
 
 target=x86_64-w64-mingw32
 # dpkg-dev unpacks and patches the source; ninja builds Qt; zip packs.
@@ -135,6 +141,12 @@ key=$(printf '%s\n' "$qt_source_version" "$qt_options" "$compiler" "$toolchain" 
 qt_prefix=$cache/qt-$qt_source_version-$key
 
 begin qt
+# A second run waits here while another builds Qt into the same cache.
+exec 8>>"$cache/qt.lock"
+if ! flock -n 8; then
+    echo "Another run builds Qt for Windows in $cache; waiting for it"
+    flock 8
+fi
 if [ -f "$qt_prefix/lork-qt-key" ]; then
     echo "Qt $qt_source_version for Windows is in $qt_prefix"
     end "cached"
@@ -196,6 +208,12 @@ else
         [ "$old" = "$qt_prefix" ] || rm -rf -- "$old"
     done
     end "built"
+fi
+exec 8>&-
+if $qt_only; then
+    echo
+    echo "Qt for Windows done:$summary"
+    exit 0
 fi
 
 # --- game and zip -----------------------------------------------------------------------
