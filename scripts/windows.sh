@@ -48,9 +48,10 @@ if $run_tests && $qt_only; then
 fi
 
 target=x86_64-w64-mingw32
-# dpkg-dev unpacks and patches the source; ninja builds Qt; zip packs.
+# dpkg-dev unpacks and patches the source; ninja builds Qt; zip packs; git and xz make the
+# game's source tarball.
 packages="g++-mingw-w64-x86-64-posix qt6-base-dev-tools dpkg-dev ninja-build zip unzip
-          python3 git"
+          python3 git xz-utils"
 if $run_tests; then
     packages="$packages wine wine64? xvfb xauth xdotool x11-apps fonts-liberation2 fonts-dejavu-core"
 fi
@@ -223,13 +224,26 @@ werror=OFF
 version=$(sed -n 's/^project(lork VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 commit=$(git rev-parse --short=12 HEAD 2>/dev/null || true)
 build=build-windows
+# The game's source goes into the zip, as the GPL asks of whoever passes the game on: the
+# release tarball of the commit (scripts/release.sh), which leaves uncommitted changes out.
+tarball=""
+if [ -n "$commit" ]; then
+    scripts/release.sh --output "$build/source" >/dev/null
+    tarball=$source_dir/$build/source/lork-$version.tar.xz
+    if [ -n "$(git status --porcelain --untracked-files=no)" ]; then
+        echo "windows.sh: note: the tree has uncommitted changes; the zip's source is commit $commit without them"
+        commit="$commit (and changes not committed, which source/ leaves out)"
+    fi
+else
+    echo "windows.sh: note: no git checkout here, so the zip holds no source tarball"
+fi
 # A build folder set up with another Qt starts afresh: CMake keeps the Qt it found first.
 if [ -f "$build/CMakeCache.txt" ] && ! grep -q "^Qt6_DIR:PATH=$qt_prefix/" "$build/CMakeCache.txt"; then
     rm -rf -- "$build"
 fi
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DLORK_WERROR="$werror" \
     -DCMAKE_TOOLCHAIN_FILE="$qt_prefix/lib/cmake/Qt6/qt.toolchain.cmake" \
-    -DLORK_SOURCE_COMMIT="$commit" >"$build-configure.log" 2>&1 || {
+    -DLORK_SOURCE_COMMIT="$commit" -DLORK_SOURCE_TARBALL="$tarball" >"$build-configure.log" 2>&1 || {
     cat "$build-configure.log"
     exit 1
 }

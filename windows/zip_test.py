@@ -11,7 +11,8 @@ lork.exe is a windowed program and no console window comes up beside it; the win
 the opening pattern; a click on a handle flips its column and its row on the screen, and
 pict/code.dat holds the board shown, 16 lines of 48 bytes with CR LF; a second click does
 it again, so the save replaced the file it made. The screen is read with xwd and the
-handles found by their pictures, pict/kol1.bmp and pict/kol2.bmp of the zip.
+handles found by their pictures, pict/kol1.bmp and pict/kol2.bmp of the zip. The zip also
+carries the game's source, the release tarball in source/.
 """
 import os
 import pathlib
@@ -19,6 +20,7 @@ import shutil
 import struct
 import subprocess
 import sys
+import tarfile
 import tempfile
 import time
 import zipfile
@@ -149,6 +151,14 @@ def main(argv):
         if pe_subsystem(game / "lork.exe") != 2:
             fail("lork.exe is a console program; it must be a windowed one")
         print("lork.exe is a windowed program")
+        tarballs = list((game / "source").glob("lork-*.tar.xz"))
+        if len(tarballs) != 1:
+            fail("the zip holds no single source tarball in source/")
+        top = tarballs[0].name[:-len(".tar.xz")]
+        with tarfile.open(tarballs[0]) as tarball:
+            if f"{top}/CMakeLists.txt" not in tarball.getnames():
+                fail(f"source/{tarballs[0].name} holds no {top}/CMakeLists.txt")
+        print(f"the game's source is in source/{tarballs[0].name}")
         pictures = {"1": read_bmp(game / "pict" / "kol1.bmp"),
                     "2": read_bmp(game / "pict" / "kol2.bmp")}
 
