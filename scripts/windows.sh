@@ -224,6 +224,10 @@ werror=OFF
 version=$(sed -n 's/^project(lork VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 commit=$(git rev-parse --short=12 HEAD 2>/dev/null || true)
 build=build-windows
+# A build folder set up with another Qt starts afresh: CMake keeps the Qt it found first.
+if [ -f "$build/CMakeCache.txt" ] && ! grep -q "^Qt6_DIR:PATH=$qt_prefix/" "$build/CMakeCache.txt"; then
+    rm -rf -- "$build"
+fi
 # The game's source goes into the zip, as the GPL asks of whoever passes the game on: the
 # release tarball of the commit (scripts/release.sh), which leaves uncommitted changes out.
 tarball=""
@@ -236,10 +240,6 @@ if [ -n "$commit" ]; then
     fi
 else
     echo "windows.sh: note: no git checkout here, so the zip holds no source tarball"
-fi
-# A build folder set up with another Qt starts afresh: CMake keeps the Qt it found first.
-if [ -f "$build/CMakeCache.txt" ] && ! grep -q "^Qt6_DIR:PATH=$qt_prefix/" "$build/CMakeCache.txt"; then
-    rm -rf -- "$build"
 fi
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DLORK_WERROR="$werror" \
     -DCMAKE_TOOLCHAIN_FILE="$qt_prefix/lib/cmake/Qt6/qt.toolchain.cmake" \
