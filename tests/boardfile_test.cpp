@@ -12,44 +12,40 @@
 #include <QRandomGenerator>
 #include <QTest>
 
-#include <cstring>
-
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <sys/un.h>
-#include <unistd.h>
-
 using namespace lork;
+using lork::test::EntryType;
+using lork::test::Failing;
 
 Q_DECLARE_METATYPE(lork::GameError::Kind)
+Q_DECLARE_METATYPE(lork::test::SpecialFile::Kind)
+Q_DECLARE_METATYPE(lork::test::EntryType)
 
 namespace {
 
-// Makes what the row asks for at path: a named pipe or a socket. A socket only stands in
-// the folder while the descriptor that made it is open; the caller closes it.
-int makeSpecialFile(const QString &kind, const QString &path)
+// The game's words for each failure that the tests here bring about, as the player reads
+// them before the system's own in brackets; written out again here, so that a slip in the
+// game's own table shows.
+QString wordsFor(SystemFailure failure)
 {
-    const QByteArray name = QFile::encodeName(path);
-    if (kind == "pipe")
-        return ::mkfifo(name.constData(), 0644) == 0 ? 0 : -1;
-    const int socket = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    if (socket < 0 || name.size() >= qsizetype(sizeof address.sun_path))
-        return -1;
-    std::memcpy(address.sun_path, name.constData(), size_t(name.size()));
-    if (::bind(socket, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0) {
-        ::close(socket);
-        return -1;
+    switch (failure) {
+    case SystemFailure::NotFound: return QStringLiteral("такого файла или папки нет");
+    case SystemFailure::IsAFolder: return QStringLiteral("это папка, а не файл");
+    case SystemFailure::NotAFolder: return QStringLiteral("часть пути не является папкой");
+    case SystemFailure::TooManyLinks:
+        return QStringLiteral("слишком много символических ссылок подряд");
+    case SystemFailure::DiskFull: return QStringLiteral("на диске нет места");
+    default: return QStringLiteral("системная ошибка");
     }
-    return socket;
 }
 
-// The type of what stands at path, without following a link.
-mode_t typeAt(const QString &path)
+// The reason the player reads for a failure on this system: the words above, and the
+// system's own after them in brackets where the system gave a code.
+QString reasonFor(Failing failing)
 {
-    struct stat info;
-    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode & S_IFMT : 0;
+    const SystemError expected = lork::test::expectedError(failing);
+    if (expected.code == 0)
+        return wordsFor(expected.failure);
+    return wordsFor(expected.failure) + " (" + lork::test::systemWords(expected.code) + ")";
 }
 
 } // namespace
@@ -77,6 +73,7 @@ private slots:
     void cleanUpRemovesOnlyTheSavesLeftovers_data();
     void cleanUpRemovesOnlyTheSavesLeftovers();
     void reasonsComeFromTheErrorNumber();
+    void refusesALinkLoop();
 };
 
 void BoardFileTest::writesSixteenLinesOf48Bytes()
@@ -187,7 +184,7 @@ void BoardFileTest::refuses()
     QCOMPARE(error->kind, kind);
     QCOMPARE(error->path, folder.boardPath());
     QCOMPARE(error->reason, reason);
-    QVERIFY(error->message().contains(folder.boardPath()));
+    QVERIFY(error->message().contains(QDir::toNativeSeparators(folder.boardPath())));
     QVERIFY(error->message().contains(reason));
     QCOMPARE(board, openingPattern()); // untouched
     QCOMPARE(folder.boardBytes(), bytes);
@@ -226,35 +223,42 @@ void BoardFileTest::refusesAFolderMissing()
     QVERIFY(error);
     QCOMPARE(error->kind, GameError::Kind::BoardUnreadable);
     QVERIFY2(error->reason.contains("нет папки"), qPrintable(error->reason));
-    QVERIFY(error->message().contains(inMissingFolder));
+    QVERIFY(error->message().contains(QDir::toNativeSeparators(inMissingFolder)));
 }
 
 void BoardFileTest::refusesWhatIsNoRegularFile_data()
 {
-    QTest::addColumn<QString>("kind");
+    using Kind = lork::test::SpecialFile::Kind;
+    QTest::addColumn<Kind>("kind");
+    QTest::addColumn<EntryType>("type");
     QTest::addColumn<QString>("where"); // the board file or a picture
     QTest::addColumn<QString>("reason");
     const QString pipe = QStringLiteral("это канал (FIFO), а не обычный файл");
     const QString socket = QStringLiteral("это сокет, а не обычный файл");
-    QTest::newRow("a pipe for the board file") << "pipe" << "board" << pipe;
-    QTest::newRow("a pipe for a picture") << "pipe" << "picture" << pipe;
-    QTest::newRow("a socket for the board file") << "socket" << "board" << socket;
-    QTest::newRow("a socket for a picture") << "socket" << "picture" << socket;
+    QTest::newRow("a pipe for the board file") << Kind::Pipe << EntryType::Pipe << "board" << pipe;
+    QTest::newRow("a pipe for a picture") << Kind::Pipe << EntryType::Pipe << "picture" << pipe;
+    QTest::newRow("a socket for the board file") << Kind::Socket << EntryType::Socket << "board"
+                                                 << socket;
+    QTest::newRow("a socket for a picture") << Kind::Socket << EntryType::Socket << "picture"
+                                            << socket;
 }
 
 void BoardFileTest::refusesWhatIsNoRegularFile()
 {
-    QFETCH(QString, kind);
+    using lork::test::SpecialFile;
+    QFETCH(SpecialFile::Kind, kind);
+    QFETCH(EntryType, type);
     QFETCH(QString, where);
     QFETCH(QString, reason);
+    if (const QString why = SpecialFile::whyNot(kind); !why.isEmpty())
+        QSKIP(qPrintable(why));
     TestFolder folder;
     const GamePaths paths = folder.paths();
     const QString path = where == "board" ? paths.boardFile : paths.standingPicture;
     QFile::remove(path);
-    const int made = makeSpecialFile(kind, path);
-    QVERIFY2(made >= 0, qPrintable(QStringLiteral("cannot make a %1: %2").arg(kind, strerror(errno))));
-    const mode_t type = typeAt(path);
-    QVERIFY(type != S_IFREG && type != 0);
+    const SpecialFile made(kind, path);
+    QVERIFY2(made.failure().isEmpty(), qPrintable(made.failure()));
+    QCOMPARE(lork::test::typeAt(path), type);
     // An open that waited for a writer would never come back; nothing writes to the pipe.
     const Watchdog watchdog(std::chrono::seconds(20), "reading and saving with a pipe in the folder");
 
@@ -279,12 +283,10 @@ void BoardFileTest::refusesWhatIsNoRegularFile()
         QCOMPARE(write->kind, GameError::Kind::BoardUnwritable);
         QCOMPARE(write->reason, reason);
         QVERIFY2(write->message().endsWith(".\n\nНичего не изменилось."), qPrintable(write->message()));
-        QCOMPARE(typeAt(path), type);
+        QCOMPARE(lork::test::typeAt(path), type);
         QCOMPARE(QDir(folder.path() + "/pict").entryList({"code.dat.*"}, QDir::AllEntries | QDir::System),
                  QStringList());
     }
-    if (made > 0)
-        ::close(made);
 }
 
 void BoardFileTest::savesThroughALink_data()
@@ -301,6 +303,8 @@ void BoardFileTest::savesThroughALink()
 {
     QFETCH(QString, link);
     QFETCH(QString, target);
+    if (const QString why = lork::test::whyNoLinks(); !why.isEmpty())
+        QSKIP(qPrintable(why));
     TestFolder folder;
     const QString root = folder.path();
     QVERIFY(QDir(root).mkdir("boards"));
@@ -312,9 +316,9 @@ void BoardFileTest::savesThroughALink()
     }
     QVERIFY(QFile::setPermissions(root + "/boards/mine.dat", QFile::ReadOwner | QFile::WriteOwner
                                                               | QFile::ReadGroup));
-    QVERIFY(QFile::link("mine.dat", root + "/boards/link.dat"));
+    QCOMPARE(lork::test::makeLink("mine.dat", root + "/boards/link.dat"), QString());
     link.replace(u'@', root);
-    QVERIFY(QFile::link(link, folder.boardPath()));
+    QCOMPARE(lork::test::makeLink(link, folder.boardPath()), QString());
     // What a killed save left beside the target; the clean-up looks there.
     const QString leftover = root + u'/' + target + ".saving-abcdef";
     {
@@ -325,14 +329,14 @@ void BoardFileTest::savesThroughALink()
     const BoardFile file(folder.boardPath());
     QVERIFY(!file.write(uniformBoard(HandleState::Lying)));
     // The links stay as they were, and the board is in the file they lead to.
-    QCOMPARE(QFile::symLinkTarget(folder.boardPath()), QFileInfo(link.startsWith(u'/') ? link
+    QCOMPARE(QFile::symLinkTarget(folder.boardPath()), QFileInfo(QDir::isAbsolutePath(link) ? link
                                                                   : root + "/pict/" + link).absoluteFilePath());
-    QCOMPARE(typeAt(folder.boardPath()), mode_t(S_IFLNK));
-    QCOMPARE(typeAt(root + "/boards/link.dat"), mode_t(S_IFLNK));
+    QCOMPARE(lork::test::typeAt(folder.boardPath()), EntryType::Link);
+    QCOMPARE(lork::test::typeAt(root + "/boards/link.dat"), EntryType::Link);
     QFile saved(root + u'/' + target);
     QVERIFY(saved.open(QIODevice::ReadOnly));
     QCOMPARE(saved.readAll(), BoardFile::encode(uniformBoard(HandleState::Lying)));
-    if (target.endsWith("mine.dat")) {
+    if (target.endsWith("mine.dat") && lork::test::whyNoPermissionBits().isEmpty()) {
         // A replaced file keeps its permissions.
         QCOMPARE(QFile::permissions(saved.fileName()) & 0x0777, QFile::Permissions(0x0640));
     }
@@ -454,7 +458,7 @@ void BoardFileTest::cleanUpRemovesOnlyTheSavesLeftovers()
         QVERIFY(target.open(QIODevice::WriteOnly));
         target.write(board);
         target.close();
-        QVERIFY(QFile::link(outside, path));
+        QCOMPARE(lork::test::makeLink(outside, path), QString());
     } else {
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));
@@ -504,34 +508,46 @@ void BoardFileTest::reasonsComeFromTheErrorNumber()
     Board board;
     auto error = BoardFile(folder.boardPath()).read(board);
     QVERIFY(error);
-    QCOMPARE(error->reason, describeSystemError(EISDIR));
-    QVERIFY2(error->reason.startsWith("это папка, а не файл ("), qPrintable(error->reason));
+    QCOMPARE(error->reason, reasonFor(Failing::FolderAsFile));
     error = BoardFile(folder.boardPath()).write(openingPattern());
     QVERIFY(error);
-    QVERIFY2(error->reason.startsWith("это папка, а не файл ("), qPrintable(error->reason));
+    QCOMPARE(error->reason, reasonFor(Failing::FolderAsFile));
 
+    // Linux says a part of the path is no folder. Windows says the path is not found, and
+    // the game then names the folder that is not there.
     const QString throughAFile = folder.path() + "/pict/kol1.bmp/code.dat";
     error = BoardFile(throughAFile).read(board);
     QVERIFY(error);
-    QVERIFY2(error->reason.startsWith("часть пути не является папкой ("), qPrintable(error->reason));
+    const bool notFound =
+        lork::test::expectedError(Failing::PathThroughFile).failure == SystemFailure::NotFound;
+    const QString noFolder = "нет папки «" + QDir::toNativeSeparators(folder.path() + "/pict/kol1.bmp") + "»";
+    QCOMPARE(error->reason, notFound ? noFolder : reasonFor(Failing::PathThroughFile));
 
+    const SystemError full = lork::test::expectedError(Failing::FullDisk);
+    QCOMPARE(describeSystemError(full.code), reasonFor(Failing::FullDisk));
+    const SystemError unnamed = lork::test::expectedError(Failing::UnnamedCode);
+    QCOMPARE(describeSystemError(unnamed.code),
+             "системная ошибка (" + lork::test::systemWords(unnamed.code) + ")");
+    QCOMPARE(describeSystemError(0), "неизвестная ошибка");
+}
+
+void BoardFileTest::refusesALinkLoop()
+{
     // A link that leads back to itself: neither read nor saved, and left as it is.
+    if (const QString why = lork::test::whyNoLinks(); !why.isEmpty())
+        QSKIP(qPrintable(why));
+    TestFolder folder;
     const QString loop = folder.path() + "/pict/loop.dat";
-    QVERIFY(QFile::link("loop.dat", loop));
-    error = BoardFile(loop).read(board);
+    QCOMPARE(lork::test::makeLink("loop.dat", loop), QString());
+    Board board;
+    auto error = BoardFile(loop).read(board);
     QVERIFY(error);
-    QCOMPARE(error->reason, describeSystemError(ELOOP));
+    QCOMPARE(error->reason, reasonFor(Failing::LinkLoop));
     QVERIFY2(error->reason.startsWith("слишком много символических ссылок подряд ("), qPrintable(error->reason));
     error = BoardFile(loop).write(openingPattern());
     QVERIFY(error);
-    QCOMPARE(error->reason, describeSystemError(ELOOP));
-    QCOMPARE(typeAt(loop), mode_t(S_IFLNK));
-
-    QCOMPARE(describeSystemError(ENOSPC),
-             "на диске нет места (" + QString::fromLocal8Bit(strerror(ENOSPC)) + ")");
-    QCOMPARE(describeSystemError(ECONNRESET),
-             "системная ошибка (" + QString::fromLocal8Bit(strerror(ECONNRESET)) + ")");
-    QCOMPARE(describeSystemError(0), "неизвестная ошибка");
+    QCOMPARE(error->reason, reasonFor(Failing::LinkLoop));
+    QCOMPARE(lork::test::typeAt(loop), EntryType::Link);
 }
 
 QTEST_GUILESS_MAIN(BoardFileTest)

@@ -5,7 +5,8 @@
 // "claimed", and then obeys one command a line on its standard input:
 //     turn N    clicks handle N and prints "counter C", C the counter after it
 //     close     closes the window, which ends the program
-// As the game does, it ends through its event loop on SIGTERM, SIGHUP and SIGINT.
+// As the game does, it ends through its event loop when the system asks it to end (SIGTERM,
+// SIGHUP and SIGINT on Linux; Ctrl+C on Windows).
 //
 //     copy_helper FOLDER
 #include "form1.h"

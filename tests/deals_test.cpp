@@ -1,7 +1,7 @@
 // SPDX-FileCopyrightText: The lork developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The random deal and the reverse deal, with chance under the test's control; and the game
-// in a folder whose name is no UTF-8.
+// in a folder whose name the system's narrow encoding cannot hold (no UTF-8 on Linux).
 #include "form2.h"
 #include "game.h"
 #include "handleturn.h"
@@ -17,9 +17,6 @@
 
 #include <cerrno>
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 using namespace lork;
 
 namespace {
@@ -31,39 +28,6 @@ QList<double> valuesForDigits(const char *digits)
         values << (*d - '0') / 10.0 + 0.05;
     return values;
 }
-
-// The working folder, changed for one test and changed back at its end, when the folder
-// and all in it go: QTemporaryDir could not remove a name that is no UTF-8.
-class OddWorkingFolder
-{
-public:
-    explicit OddWorkingFolder(const QByteArray &path)
-        : m_path(path)
-    {
-        m_made = ::mkdir(path.constData(), 0755) == 0;
-        m_entered = m_made && ::getcwd(m_back, sizeof m_back) && ::chdir(path.constData()) == 0;
-    }
-    ~OddWorkingFolder()
-    {
-        if (m_entered) {
-            // By relative names: Qt would rebuild them from the decoded working folder.
-            const QStringList files = QDir(QStringLiteral("pict")).entryList(QDir::Files | QDir::Hidden | QDir::System);
-            for (const QString &file : files)
-                ::unlink(QFile::encodeName(QStringLiteral("pict/") + file).constData());
-            ::rmdir("pict");
-            [[maybe_unused]] const int back = ::chdir(m_back);
-        }
-        if (m_made)
-            ::rmdir(m_path.constData());
-    }
-    bool entered() const { return m_entered; }
-
-private:
-    QByteArray m_path;
-    char m_back[4096] = {};
-    bool m_made = false;
-    bool m_entered = false;
-};
 
 QStringList record(const Form2 &form2)
 {
@@ -183,7 +147,7 @@ void DealsTest::randomDealFailureChangesNothing()
 
     const auto error = game.randomDeal();
     QVERIFY(error);
-    QVERIFY(error->message().contains(folder.path()));
+    QVERIFY(error->message().contains(QDir::toNativeSeparators(folder.path())));
     QVERIFY(window.shown.isEmpty());
     QCOMPARE(window.counter, QStringLiteral("5"));
     QCOMPARE(folder.boardBytes(), before);
@@ -338,7 +302,8 @@ void DealsTest::reverseDealFailureBeforeTheTurnsChangesNothing()
     QVERIFY(error);
     QCOMPARE(error->kind, GameError::Kind::BoardUnwritable);
     // A folder holds no board, so the message does not speak of one left in the file.
-    QVERIFY2(error->message().endsWith(": " + describeSystemError(EISDIR) + ".\n\nНичего не изменилось."),
+    const QString refused = lork::test::expectedError(lork::test::Failing::FolderAsFile).reason();
+    QVERIFY2(error->message().endsWith(": " + refused + ".\n\nНичего не изменилось."),
              qPrintable(error->message()));
     QVERIFY(window.shown.isEmpty());
     QCOMPARE(window.counter, QStringLiteral("8"));
@@ -399,11 +364,14 @@ void DealsTest::reverseDealStopsAtAFailedTurn()
         QCOMPARE(error->message(),
                  QStringLiteral("Не удаётся загрузить картинку ручки «%1»: %2.\n\n%3 Картинки лежат "
                                 "в папке pict рядом с файлом доски.")
-                     .arg(folder.paths().lyingPicture, describeSystemError(ENOENT), stopped));
+                     .arg(QDir::toNativeSeparators(folder.paths().lyingPicture),
+                          lork::test::expectedError(lork::test::Failing::MissingFile).reason(),
+                          stopped));
     } else {
         QCOMPARE(error->kind, GameError::Kind::BoardUnwritable);
         QCOMPARE(error->message(), QStringLiteral("Не удаётся сохранить доску в файл «%1»: %2.\n\n%3")
-                                       .arg(folder.boardPath(), describeSystemError(EFBIG), stopped));
+                                       .arg(QDir::toNativeSeparators(folder.boardPath()),
+                                            describeSystemError(EFBIG), stopped));
     }
     QVERIFY(!error->message().contains("Ничего не изменилось"));
     // The turns before the failed one are made, shown and saved; the counter still counts
@@ -420,15 +388,15 @@ void DealsTest::reverseDealStopsAtAFailedTurn()
 
 void DealsTest::playsInAFolderNamedInAnotherEncoding()
 {
-    // "Игры" in CP1251, as an archive unpacked from Windows often names a folder.
+    // Taken whole before the working folder changes: on Windows, a path from the root is on
+    // the working folder's drive.
+    const QString source = QFileInfo(QStringLiteral(LORK_SOURCE_DIR)).absoluteFilePath();
     TestFolder parent(false);
-    const QByteArray name = QFile::encodeName(parent.path()) + "/\xc8\xe3\xf0\xfb";
-    OddWorkingFolder folder(name);
-    QVERIFY2(folder.entered(), strerror(errno));
+    const lork::test::OddWorkingFolder folder(parent.path());
+    QVERIFY2(folder.failure().isEmpty(), qPrintable(folder.failure()));
     QVERIFY(QDir().mkdir(QStringLiteral("pict")));
     for (const char *picture : {"pict/kol1.bmp", "pict/kol2.bmp"})
-        QVERIFY(QFile::copy(QStringLiteral(LORK_SOURCE_DIR "/") + QLatin1String(picture),
-                            QLatin1String(picture)));
+        QVERIFY(QFile::copy(source + u'/' + QLatin1String(picture), QLatin1String(picture)));
 
     // The game's own paths, relative to the working folder, as when it is started there.
     const GamePaths paths;
@@ -453,7 +421,7 @@ void DealsTest::playsInAFolderNamedInAnotherEncoding()
         const auto error = game.turnHandle(600, 720);
         QVERIFY(error);
         QCOMPARE(error->kind, GameError::Kind::PictureUnreadable);
-        const QString shown = parent.path() + QStringLiteral("/\\xc8\\xe3\\xf0\\xfb/pict/kol1.bmp");
+        const QString shown = folder.shown(QStringLiteral("pict/kol1.bmp"));
         QVERIFY2(error->message().contains("«" + shown + "»"), qPrintable(error->message()));
     }
     QVERIFY(!QFileInfo::exists(paths.folderClaim));

@@ -24,9 +24,10 @@
 
 #include <memory>
 
-#include <signal.h>
-
 using namespace lork;
+using lork::test::EndRequest;
+
+Q_DECLARE_METATYPE(lork::test::EndRequest)
 
 namespace {
 
@@ -148,7 +149,7 @@ void FolderClaimTest::secondWindowChangesNothingWhileTheFirstIsOpen()
     const QString expected =
         QStringLiteral("Игра уже открыта в другом окне в этой папке: «%1».\n\nНичего не изменилось. "
                        "Играйте в том окне или закройте его, и тогда играйте здесь.")
-            .arg(m_folder->path() + "/pict");
+            .arg(QDir::toNativeSeparators(m_folder->path() + "/pict"));
     QCOMPARE(boxes.texts(), QStringList(3, expected));
     for (const BoxCloser::Seen &box : boxes.seen)
         QCOMPARE(box.icon, QMessageBox::Warning);
@@ -252,7 +253,7 @@ void FolderClaimTest::claimNoCopyHolds()
                        "файле «%1».\n\nНичего не изменилось. Если на компьютере «other-computer» "
                        "игра в этой папке закрыта (или папка перенесена оттуда), этот файл можно "
                        "удалить, и тогда играйте здесь.")
-            .arg(m_folder->path() + "/pict/code.dat.lock");
+            .arg(QDir::toNativeSeparators(m_folder->path() + "/pict/code.dat.lock"));
     QCOMPARE(boxes.texts(), QStringList{expected});
     QCOMPARE(m_window->counterText(), QStringLiteral("0"));
     QVERIFY(!QFileInfo::exists(paths.boardFile));
@@ -268,21 +269,23 @@ void FolderClaimTest::claimNoCopyHolds()
 
 void FolderClaimTest::endRequestFreesTheFolder_data()
 {
-    QTest::addColumn<int>("signal");
-    QTest::newRow("SIGTERM, a log-out") << int(SIGTERM);
-    QTest::newRow("SIGHUP, its terminal closed") << int(SIGHUP);
-    QTest::newRow("SIGINT, Ctrl+C") << int(SIGINT);
+    QTest::addColumn<EndRequest>("request");
+    QTest::newRow("a log-out") << EndRequest::LogOut;
+    QTest::newRow("its terminal closed") << EndRequest::TerminalClosed;
+    QTest::newRow("Ctrl+C") << EndRequest::Interrupt;
 }
 
 void FolderClaimTest::endRequestFreesTheFolder()
 {
-    QFETCH(int, signal);
+    QFETCH(EndRequest, request);
+    if (const QString why = lork::test::whyCannotAskToEnd(request); !why.isEmpty())
+        QSKIP(qPrintable(why));
     const GamePaths paths = m_folder->paths();
     OtherCopy copy(m_folder->path());
     QCOMPARE(copy.readLine(), QByteArray("claimed"));
     QCOMPARE(claimHolder(paths.folderClaim), copy.process().processId());
 
-    QCOMPARE(::kill(pid_t(copy.process().processId()), signal), 0);
+    QVERIFY(lork::test::askToEnd(copy.process(), request));
     QVERIFY(copy.process().waitForFinished(20000));
     // It ended as a closed window ends it, and took its claim with it.
     QCOMPARE(copy.process().exitStatus(), QProcess::NormalExit);

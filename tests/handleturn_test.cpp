@@ -7,14 +7,13 @@
 #include "support/fakelockwindow.h"
 #include "support/otheruser.h"
 #include "support/testfolder.h"
+#include "support/testsystem.h"
 #include "support/turnrule.h"
 
 #include "systemfile.h"
 
 #include <QSet>
 #include <QTest>
-
-#include <cerrno>
 
 using namespace lork;
 
@@ -269,7 +268,7 @@ void HandleTurnTest::failedTurnChangesNothing()
     QFETCH(QString, counter);
     QFETCH(int, kind);
     QFETCH(QString, file);
-    if (spoil == "read-only" && geteuid() == 0) {
+    if (spoil == "read-only" && lork::test::isSuperUser()) {
         if (const auto why = runAsNobody(
                 QStringLiteral("failedTurnChangesNothing:")
                     + QLatin1String(QTest::currentDataTag()),
@@ -295,6 +294,8 @@ void HandleTurnTest::failedTurnChangesNothing()
         QVERIFY(picture.open(QIODevice::WriteOnly | QIODevice::Truncate));
         picture.write("not a picture");
     } else if (spoil == "read-only") {
+        // On Windows this is the file's read-only mark, which wine run by root does not
+        // enforce: the game must see it and refuse itself.
         QVERIFY(QFile::setPermissions(folder.boardPath(), QFile::ReadOwner | QFile::ReadGroup
                                                                | QFile::ReadOther));
     }
@@ -306,7 +307,7 @@ void HandleTurnTest::failedTurnChangesNothing()
     QVERIFY(error);
     QCOMPARE(int(error->kind), kind);
     QCOMPARE(error->path, root + file);
-    QVERIFY(error->message().contains(root + file));
+    QVERIFY(error->message().contains(QDir::toNativeSeparators(root + file)));
     QVERIFY(window.shown.isEmpty());
     QCOMPARE(window.counter, counter);
     QVERIFY(window.messages.isEmpty());
@@ -314,7 +315,8 @@ void HandleTurnTest::failedTurnChangesNothing()
     QCOMPARE(folder.boardBytes(), before);
     QCOMPARE(QDir(root + "pict").entryList(QDir::Files).filter("code.dat.").size(), 0);
     if (spoil == "read-only") {
-        QCOMPARE(error->reason, describeSystemError(EACCES));
+        QCOMPARE(error->reason, lork::test::expectedError(lork::test::Failing::ReadOnlyFile).reason());
+        QVERIFY2(error->reason.startsWith("нет прав доступа ("), qPrintable(error->reason));
         QCOMPARE(QFile::permissions(folder.boardPath()) & 0x0777, QFile::Permissions(0x0444));
     }
 }

@@ -7,35 +7,29 @@
 
 #include <QCoreApplication>
 #include <QProcess>
-#include <QStandardPaths>
 #include <QString>
 #include <QTest>
 
 #include <optional>
 
-#include <pwd.h>
-#include <unistd.h>
+#include "testsystem.h"
 
-// Runs "function:row" of this program as nobody, through setpriv, and fails the current
-// test if that run does not pass. Gives the reason instead when it cannot be run at all,
-// or when nobody may not read the files in reads that the case needs (a clone below
-// root's own home, which only root may enter).
+// Runs "function:row" of this program as nobody (through setpriv on Linux), and fails the
+// current test if that run does not pass. Gives the reason instead when it cannot be run
+// at all, or when nobody may not read the files in reads that the case needs (a clone
+// below root's own home, which only root may enter).
 inline std::optional<QString> runAsNobody(const QString &testCase, const QStringList &reads = {})
 {
-    const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
-    if (setpriv.isEmpty())
-        return QStringLiteral("setpriv is missing (Debian package util-linux)");
-    const passwd *nobody = ::getpwnam("nobody");
-    if (!nobody)
-        return QStringLiteral("this machine has no user nobody");
-    const QStringList asNobody = {QStringLiteral("--reuid=%1").arg(nobody->pw_uid),
-                                  QStringLiteral("--regid=%1").arg(nobody->pw_gid),
-                                  QStringLiteral("--clear-groups"),
-                                  QCoreApplication::applicationFilePath()};
+    QString why;
+    const QStringList asNobody = lork::test::asNobody(why);
+    if (asNobody.isEmpty())
+        return why;
+    const QString program = asNobody.first();
+    const QStringList become = asNobody.mid(1);
     const auto run = [&](const QStringList &arguments, QByteArray &output) {
         QProcess process;
         process.setProcessChannelMode(QProcess::MergedChannels);
-        process.start(setpriv, asNobody + arguments);
+        process.start(program, become + QStringList{QCoreApplication::applicationFilePath()} + arguments);
         const bool finished = process.waitForFinished(60000);
         output = process.readAll();
         return finished && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
@@ -48,10 +42,9 @@ inline std::optional<QString> runAsNobody(const QString &testCase, const QString
     // setpriv finds the program as root, so that it may run while what it reads is shut.
     for (const QString &path : reads) {
         QProcess test;
-        test.start(setpriv, asNobody.mid(0, 3) + QStringList{QStringLiteral("/bin/sh"),
-                                                             QStringLiteral("-c"),
-                                                             QStringLiteral("test -r \"$1\""),
-                                                             QStringLiteral("sh"), path});
+        test.start(program, become + QStringList{QStringLiteral("/bin/sh"), QStringLiteral("-c"),
+                                                 QStringLiteral("test -r \"$1\""),
+                                                 QStringLiteral("sh"), path});
         if (!test.waitForFinished(60000) || test.exitStatus() != QProcess::NormalExit
             || test.exitCode() != 0)
             return QStringLiteral("nobody may not read %1").arg(path);
