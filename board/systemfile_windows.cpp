@@ -474,8 +474,10 @@ QString displayPath(const QString &path)
 
 void quitOnEndRequests()
 {
-    // Ctrl+C, Ctrl+Break and a closed console, for a copy started from one. A log-out
-    // closes the window itself, through Qt.
+    // Ctrl+C, Ctrl+Break and a closed console, for a copy started from one. At a log-out
+    // Windows itself ends the process (the zip's Qt is built without a session manager):
+    // the claim's lock goes with it, the claim file stays, and the next copy takes the
+    // folder over as after a crash. A save is never half done, so the board is whole.
     if (QCoreApplication::instance())
         SetConsoleCtrlHandler(requestEnd, TRUE);
 }
