@@ -98,17 +98,21 @@ ctest --test-dir build-test --output-on-failure -j"$jobs" --label-exclude memche
 end
 
 if ! $quick; then
-    begin memcheck
-    ctest --test-dir build-test --output-on-failure --label-regex memcheck --no-tests=error
-    end
+    if ! skipped memcheck; then
+        begin memcheck
+        ctest --test-dir build-test --output-on-failure --label-regex memcheck --no-tests=error
+        end
+    fi
 
-    begin sanitizers
-    cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DLORK_WERROR="$werror" -DLORK_SANITIZE=ON
-    cmake --build build-asan -j"$jobs"
-    ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:abort_on_error=1:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1 \
-        UBSAN_OPTIONS=halt_on_error=1:abort_on_error=1:print_stacktrace=1 \
-        ctest --test-dir build-asan --output-on-failure -j"$jobs"
-    end
+    if ! skipped sanitizers; then
+        begin sanitizers
+        cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DLORK_WERROR="$werror" -DLORK_SANITIZE=ON
+        cmake --build build-asan -j"$jobs"
+        ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:abort_on_error=1:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1 \
+            UBSAN_OPTIONS=halt_on_error=1:abort_on_error=1:print_stacktrace=1 \
+            ctest --test-dir build-asan --output-on-failure -j"$jobs"
+        end
+    fi
 
     if ! skipped assertions; then
         begin assertions
@@ -122,34 +126,38 @@ if ! $quick; then
         end
     fi
 
-    begin fuzz
-    CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-        -DBUILD_TESTING=OFF -DLORK_FUZZ=ON -DLORK_WERROR="$werror"
-    cmake --build build-fuzz -j"$jobs" --target board_fuzzer
-    export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
-    export UBSAN_OPTIONS=halt_on_error=1:abort_on_error=1:print_stacktrace=1
-    fuzzer=build-fuzz/fuzz/board_fuzzer
-    echo "Replaying fuzz/corpus/"
-    "$fuzzer" fuzz/corpus/* >build-fuzz/replay.log 2>&1 || {
-        cat build-fuzz/replay.log
-        exit 1
-    }
-    grep -c '^Executed ' build-fuzz/replay.log | sed 's/$/ corpus files replayed/'
-    # New inputs go to build-fuzz/corpus/, a crash to build-fuzz/crash-*.
-    seconds=${LORK_FUZZ_SECONDS:-60}
-    echo "Fuzzing for $seconds s (log in build-fuzz/fuzz.log)"
-    mkdir -p build-fuzz/corpus
-    "$fuzzer" -max_total_time="$seconds" -max_len=2048 -print_final_stats=1 \
-        -artifact_prefix=build-fuzz/ build-fuzz/corpus fuzz/corpus >build-fuzz/fuzz.log 2>&1 || {
-        tail -n 60 build-fuzz/fuzz.log
-        exit 1
-    }
-    grep -E '^(Done|stat::)' build-fuzz/fuzz.log
-    end
+    if ! skipped fuzz; then
+        begin fuzz
+        CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+            -DBUILD_TESTING=OFF -DLORK_FUZZ=ON -DLORK_WERROR="$werror"
+        cmake --build build-fuzz -j"$jobs" --target board_fuzzer
+        export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+        export UBSAN_OPTIONS=halt_on_error=1:abort_on_error=1:print_stacktrace=1
+        fuzzer=build-fuzz/fuzz/board_fuzzer
+        echo "Replaying fuzz/corpus/"
+        "$fuzzer" fuzz/corpus/* >build-fuzz/replay.log 2>&1 || {
+            cat build-fuzz/replay.log
+            exit 1
+        }
+        grep -c '^Executed ' build-fuzz/replay.log | sed 's/$/ corpus files replayed/'
+        # New inputs go to build-fuzz/corpus/, a crash to build-fuzz/crash-*.
+        seconds=${LORK_FUZZ_SECONDS:-60}
+        echo "Fuzzing for $seconds s (log in build-fuzz/fuzz.log)"
+        mkdir -p build-fuzz/corpus
+        "$fuzzer" -max_total_time="$seconds" -max_len=2048 -print_final_stats=1 \
+            -artifact_prefix=build-fuzz/ build-fuzz/corpus fuzz/corpus >build-fuzz/fuzz.log 2>&1 || {
+            tail -n 60 build-fuzz/fuzz.log
+            exit 1
+        }
+        grep -E '^(Done|stat::)' build-fuzz/fuzz.log
+        end
+    fi
 
-    begin reproducible
-    packaging/tests/reproducible_test.sh . build-repro
-    end
+    if ! skipped reproducible; then
+        begin reproducible
+        packaging/tests/reproducible_test.sh . build-repro
+        end
+    fi
 
     if skipped windows; then
         :
