@@ -131,6 +131,13 @@ qt_options="-GNinja -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=ON -DFEATURE_
     -DFEATURE_system_zlib=OFF -DFEATURE_system_png=OFF -DFEATURE_system_freetype=OFF
     -DFEATURE_system_pcre2=OFF -DFEATURE_system_doubleconversion=OFF
     -DFEATURE_freetype=ON -DFEATURE_png=ON -DINPUT_harfbuzz=no"
+# From Qt 6.8 on, Qt's DirectWrite font code, which it needs, builds only together with
+# Direct2D, and its windows11 style, which comes in one plugin with windowsvista, draws
+# shadows with graphics effects, which come with the graphics view.
+if dpkg --compare-versions "$qt_source_version" ge 6.8~; then
+    features_off=$(echo " $features_off " |
+        sed 's/ direct2d / /; s/ graphicsview / /; s/ graphicseffect / /')
+fi
 for feature in $features_off; do
     qt_options="$qt_options -DFEATURE_$(echo "$feature" | tr - _)=OFF"
 done
