@@ -133,10 +133,17 @@ qt_options="-GNinja -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=ON -DFEATURE_
     -DFEATURE_freetype=ON -DFEATURE_png=ON -DINPUT_harfbuzz=no"
 # From Qt 6.8 on, Qt's DirectWrite font code, which it needs, builds only together with
 # Direct2D, and its windows11 style, which comes in one plugin with windowsvista, draws
-# shadows with graphics effects, which come with the graphics view.
+# shadows with graphics effects (which come with the graphics view), styles command link
+# buttons and asks for the application's style sheet.
 if dpkg --compare-versions "$qt_source_version" ge 6.8~; then
-    features_off=$(echo " $features_off " |
-        sed 's/ direct2d / /; s/ graphicsview / /; s/ graphicseffect / /')
+    needed="direct2d graphicsview graphicseffect commandlinkbutton style-stylesheet" kept=""
+    for feature in $features_off; do
+        case " $needed " in
+        *" $feature "*) ;;
+        *) kept="$kept $feature" ;;
+        esac
+    done
+    features_off=$kept
 fi
 for feature in $features_off; do
     qt_options="$qt_options -DFEATURE_$(echo "$feature" | tr - _)=OFF"
