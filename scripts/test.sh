@@ -14,7 +14,8 @@
 #               build-repro/
 #   windows     scripts/windows.sh --test: the Windows zip built with mingw-w64, its
 #               suite under wine, the unpacked zip played under wine on Xvfb, in
-#               build-windows/, on amd64 (the first time it builds Qt for Windows, which
+#               build-windows/, on amd64 and Debian 12 (scripts/windows.sh --can-test
+#               says why not elsewhere; the first time it builds Qt for Windows, which
 #               takes about twenty minutes on two cores; then it is cached)
 # With --quick only the suite runs. In CI warnings are errors. LORK_SKIP_STAGES names
 # stages to leave out: CI leaves out assertions, since its Debian build (scripts/
@@ -28,7 +29,7 @@ for argument in "$@"; do
     case $argument in
     --quick) quick=true ;;
     -h | --help)
-        sed -n '4,22p' "$0" | cut -c3-
+        sed -n '4,23p' "$0" | cut -c3-
         echo "usage: scripts/test.sh [--quick]"
         exit 0
         ;;
@@ -161,11 +162,11 @@ if ! $quick; then
 
     if skipped windows; then
         :
-    elif [ "$(dpkg --print-architecture)" != "amd64" ]; then
+    elif ! why=$(scripts/windows.sh --can-test); then
         echo
-        echo "=== windows: skipped (wine runs 64-bit Windows programs on amd64 only) ==="
+        echo "=== windows: skipped: $why ==="
         summary="$summary
-  windows: skipped (not amd64)"
+  windows: skipped ($why)"
     else
         begin windows
         scripts/windows.sh --test

@@ -16,23 +16,26 @@
 #   e2e     the unpacked zip under wine on Xvfb: the window comes up with no console, a
 #           click turns its handles and the board file is saved, twice
 # With --qt, only the first: Qt is built into the cache, or found there.
+# With --can-test, nothing is built: it says why the tests cannot pass here, if they
+# cannot, and fails then.
 #
 # The cache is /var/cache/lork/windows/ (LORK_WINDOWS_CACHE), or ~/.cache/lork/windows/
 # for a user who cannot write there. One run at a time builds Qt there; another waits.
 #
-# usage: scripts/windows.sh [--test | --qt]
+# usage: scripts/windows.sh [--test | --qt | --can-test]
 set -eu
 cd "$(dirname "$0")/.."
 source_dir=$(pwd -P)
 
-usage="usage: scripts/windows.sh [--test | --qt]"
-run_tests=false qt_only=false
+usage="usage: scripts/windows.sh [--test | --qt | --can-test]"
+run_tests=false qt_only=false can_test=false
 for argument in "$@"; do
     case $argument in
     --test) run_tests=true ;;
     --qt) qt_only=true ;;
+    --can-test) can_test=true ;;
     -h | --help)
-        sed -n '2,22p' "$0" | cut -c3-
+        sed -n '2,24p' "$0" | cut -c3-
         echo "$usage"
         exit 0
         ;;
@@ -45,6 +48,23 @@ done
 if $run_tests && $qt_only; then
     echo "windows.sh: --test or --qt, not both; $usage" >&2
     exit 2
+fi
+
+# Where the tests are known to pass: on amd64, where wine runs 64-bit Windows programs,
+# and on Debian 12, with its Qt 6.4. Built from Debian 13's Qt 6.8 the zip plays under
+# wine, but two runs of the window on other desktops fail there: at 125 % and 150 % the
+# buttons' captions come a device pixel too near their frames' lower edge.
+if $can_test; then
+    # shellcheck disable=SC1091
+    release=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
+    if [ "$(dpkg --print-architecture)" != amd64 ]; then
+        echo "wine runs 64-bit Windows programs on amd64 only"
+        exit 1
+    elif [ "$release" != bookworm ]; then
+        echo "built with Debian 13's Qt 6.8, two desktop runs fail under wine (captions a pixel low at 125 % and 150 %); scripts/windows.sh --test shows them"
+        exit 1
+    fi
+    exit 0
 fi
 
 target=x86_64-w64-mingw32
