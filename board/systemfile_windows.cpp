@@ -232,11 +232,15 @@ std::optional<SystemError> SystemFile::openLocked(const QString &path, SystemFil
 
 std::optional<SystemError> SystemFile::readUpTo(qint64 max, QByteArray &bytes)
 {
-    bytes.resize(max);
+    // Grown as the file goes on, as on Linux: a picture may be read up to a large limit
+    // at every turn, and is far smaller.
+    bytes.resize(std::min<qint64>(max, 64 * 1024));
     qint64 got = 0;
     while (got < max) {
+        if (got == bytes.size())
+            bytes.resize(std::min<qint64>(max, bytes.size() * 2));
         DWORD part = 0;
-        const DWORD wanted = DWORD(std::min<qint64>(max - got, 1 << 20));
+        const DWORD wanted = DWORD(std::min<qint64>(bytes.size() - got, 1 << 20));
         if (!ReadFile(handleOf(m_handle), bytes.data() + got, wanted, &part, nullptr)) {
             const auto error = lastError();
             bytes.clear();
