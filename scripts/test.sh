@@ -14,8 +14,8 @@
 #               build-repro/
 #   windows     scripts/windows.sh --test: the Windows zip built with mingw-w64, its
 #               suite under wine, the unpacked zip played under wine on Xvfb, in
-#               build-windows/, on amd64 and Debian 12 (scripts/windows.sh --can-test
-#               says why not elsewhere; the first time it builds Qt for Windows, which
+#               build-windows/, on amd64 (scripts/windows.sh --can-test says why
+#               not elsewhere; the first time it builds Qt for Windows, which
 #               takes about twenty minutes on two cores; then it is cached)
 # With --quick only the suite runs. In CI warnings are errors. LORK_SKIP_STAGES names
 # stages to leave out: CI leaves out assertions, since its Debian build (scripts/

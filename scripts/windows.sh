@@ -50,18 +50,10 @@ if $run_tests && $qt_only; then
     exit 2
 fi
 
-# Where the tests are known to pass: on amd64, where wine runs 64-bit Windows programs,
-# and on Debian 12, with its Qt 6.4. Built from Debian 13's Qt 6.8 the zip plays under
-# wine, but two runs of the window on other desktops fail there: at 125 % and 150 % the
-# buttons' captions come a device pixel too near their frames' lower edge.
+# The tests run where wine runs 64-bit Windows programs: on amd64.
 if $can_test; then
-    # shellcheck disable=SC1091
-    release=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
     if [ "$(dpkg --print-architecture)" != amd64 ]; then
         echo "wine runs 64-bit Windows programs on amd64 only"
-        exit 1
-    elif [ "$release" != bookworm ]; then
-        echo "built with Debian 13's Qt 6.8, two desktop runs fail under wine (captions a pixel low at 125 % and 150 %); scripts/windows.sh --test shows them"
         exit 1
     fi
     exit 0

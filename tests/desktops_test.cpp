@@ -154,6 +154,7 @@ private:
 
     QString m_fonts;
     QString m_scale;
+    QFont::HintingPreference m_hinting = QFont::PreferDefaultHinting;
     QFile m_notes;
 };
 
@@ -167,6 +168,18 @@ void DesktopsTest::initTestCase()
     m_notes.setFileName(QStringLiteral(LORK_DESKTOP_SHOTS "/%1-%2%3.txt")
                             .arg(m_fonts, theme.isEmpty() ? QString() : theme + u'-', m_scale));
     QVERIFY(m_notes.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text));
+
+    // The hinting a player's platform would choose, where the run's own would not (see
+    // CMakeLists.txt); the window's fonts take it from the application's.
+    const QString hinting = condition("LORK_DESKTOP_HINTING");
+    QVERIFY2(hinting.isEmpty() || hinting == QLatin1String("vertical"),
+             qPrintable(QStringLiteral("unknown hinting: ") + hinting));
+    if (!hinting.isEmpty()) {
+        m_hinting = QFont::PreferVerticalHinting;
+        QFont font = QApplication::font();
+        font.setHintingPreference(m_hinting);
+        QApplication::setFont(font);
+    }
 }
 
 // Measured figures go to a text file beside the pictures and to the test's output.
@@ -219,6 +232,9 @@ void DesktopsTest::window()
     const QString family = QFontInfo(window.font()).family();
     QCOMPARE(family, m_fonts == QLatin1String("dejavu") ? QStringLiteral("DejaVu Sans")
                                                         : QStringLiteral("Liberation Sans"));
+    // Every control keeps the run's hinting.
+    for (const QWidget *control : window.findChildren<QWidget *>())
+        QCOMPARE(control->font().hintingPreference(), m_hinting);
 
     const QImage shot = window.grab().toImage().convertToFormat(QImage::Format_RGB32);
     const QString name = QStringLiteral("%1-%2-%3").arg(m_fonts, styleName.toLower(), m_scale);
