@@ -1,10 +1,11 @@
 // SPDX-FileCopyrightText: The lork developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The window on the desktops players have: every style in a table, under the fonts, the
-// scale, the hinting and the platform theme that CTest sets for the run (see CMakeLists.txt). Checked
-// by measuring the rendered window: captions whole on one line and legible, the lock's
-// frame drawn, every tick inside its box, every handle pixel the same size, every control
-// in its place. Each rendered window is written to the build folder as a PNG.
+// scale, the hinting and the platform theme that CTest sets for the run (see
+// CMakeLists.txt). Checked by measuring the rendered window: captions whole on one line
+// and legible, the lock's frame drawn, every tick inside its box, every handle pixel the
+// same size, every control in its place. Each rendered window is written to the build
+// folder as a PNG.
 #include "form1.h"
 #include "handleboard.h"
 #include "handlelabel.h"
