@@ -14,6 +14,12 @@ skip() {
     echo "SKIP: $*"
     exit 77
 }
+case $1 in
+*.exe)
+    skip "$1 is a Windows program: a screen reader on Windows reaches it through UI" \
+        "Automation, which this session, a Linux screen reader's calls over AT-SPI, cannot make"
+    ;;
+esac
 case $qt in
 6.[0-7].*)
     skip "Qt $qt has no accessibility announcements (they came with Qt 6.8), so the game" \
