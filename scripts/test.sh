@@ -16,7 +16,7 @@
 #               suite under wine, the unpacked zip played under wine on Xvfb, in
 #               build-windows/, on amd64 (scripts/windows.sh --can-test says why
 #               not elsewhere; the first time it builds Qt for Windows, which
-#               takes about twenty minutes on two cores; then it is cached)
+#               takes twenty to twenty-five minutes on two cores; then it is cached)
 # With --quick only the suite runs. In CI warnings are errors. LORK_SKIP_STAGES names
 # stages to leave out: CI leaves out assertions, since its Debian build (scripts/
 # debian-build.sh) builds the same suite -O2 with -D_GLIBCXX_ASSERTIONS and runs it, and
