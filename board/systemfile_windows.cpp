@@ -202,7 +202,10 @@ std::optional<SystemError> SystemFile::openLocked(const QString &path, SystemFil
         return lastError();
     file.m_handle = reinterpret_cast<std::intptr_t>(handle);
     if (auto refused = refusalOf(handle)) {
+        const DWORD attributes = GetFileAttributesW(native(path).c_str());
         file.close();
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+            return refusal(SystemFailure::IsALink);
         return refused;
     }
     // Windows locks byte ranges, and a locked range cannot be read through any other

@@ -9,6 +9,7 @@
 #include "handlelabel.h"
 #include "support/boxcloser.h"
 #include "support/boarddigits.h"
+#include "support/mount.h"
 #include "support/testfolder.h"
 #include "support/testsystem.h"
 
@@ -94,6 +95,11 @@ private slots:
     void claimNoCopyHolds();
     void endRequestFreesTheFolder_data();
     void endRequestFreesTheFolder();
+    void claimThatCannotBeUsedChangesNothing_data();
+    void claimThatCannotBeUsedChangesNothing();
+    void linkedBoardIsClaimedWhereItIsSaved_data();
+    void linkedBoardIsClaimedWhereItIsSaved();
+    void closingWindowLeavesAClaimMadeAnew();
 
 private:
     HandleLabel *handle(int n) const
@@ -292,6 +298,188 @@ void FolderClaimTest::endRequestFreesTheFolder()
     QCOMPARE(copy.process().exitCode(), 0);
     QVERIFY(!QFileInfo::exists(paths.folderClaim));
     QCOMPARE(digitsOf(m_folder->savedBoard()), QStringLiteral("2221121221112221"));
+}
+
+void FolderClaimTest::claimThatCannotBeUsedChangesNothing_data()
+{
+    QTest::addColumn<QString>("trouble");
+    QTest::addColumn<QString>("reason"); // "%1" for the folder pict, as a message shows it
+    QTest::newRow("a link that leads nowhere")
+        << "link" << "это символическая ссылка, а не обычный файл";
+    QTest::newRow("a second name of the player's notes")
+        << "hard link" << "у файла есть и другие имена (жёсткие ссылки), а игра в такой файл не пишет";
+    QTest::newRow("no folder") << "no folder" << "нет папки «%1»";
+}
+
+void FolderClaimTest::claimThatCannotBeUsedChangesNothing()
+{
+    // Without a claim a second window could play on the same board: nothing is saved, and
+    // the box says which file and why.
+    QFETCH(QString, trouble);
+    QFETCH(QString, reason);
+    const GamePaths paths = m_folder->paths();
+    const QString pict = m_folder->path() + "/pict";
+    const QString notes = m_folder->path() + "/notes.txt";
+    const QByteArray notesBytes = "the player's own notes\n";
+    if (trouble == "link") {
+        if (const QString why = lork::test::whyNoLinks(); !why.isEmpty())
+            QSKIP(qPrintable(why));
+        QCOMPARE(lork::test::makeLink("nowhere.lock", paths.folderClaim), QString());
+    } else if (trouble == "hard link") {
+        QFile file(notes);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(notesBytes), notesBytes.size());
+        file.close();
+        if (const QString why = lork::test::makeHardLink(notes, paths.folderClaim); !why.isEmpty())
+            QSKIP(qPrintable(why));
+    } else {
+        QVERIFY(QDir(pict).removeRecursively());
+    }
+
+    BoxCloser boxes;
+    m_window = std::make_unique<Form1>(paths);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    QTest::mouseClick(handle(8), Qt::LeftButton);
+    click("Command1");
+    click("Command2");
+
+    const QString expected =
+        QStringLiteral("Не удаётся занять папку игры файлом «%1»: %2.\n\nНичего не изменилось: "
+                       "ходы и расстановки записываются, только когда папка занята, чтобы два "
+                       "окна не играли на одной доске.")
+            .arg(QDir::toNativeSeparators(paths.folderClaim),
+                 reason.contains("%1") ? reason.arg(QDir::toNativeSeparators(pict)) : reason);
+    QCOMPARE(boxes.texts(), QStringList(3, expected));
+    QCOMPARE(m_window->counterText(), QStringLiteral("0"));
+    QVERIFY(!QFileInfo::exists(paths.boardFile));
+    if (trouble == "no folder")
+        return;
+    // What stood there is left as it was, and the player's notes keep every byte.
+    QCOMPARE(lork::test::typeAt(paths.folderClaim),
+             trouble == "link" ? lork::test::EntryType::Link : lork::test::EntryType::RegularFile);
+    if (trouble == "hard link") {
+        QCOMPARE(fileBytes(notes), notesBytes);
+        QCOMPARE(fileBytes(paths.folderClaim), notesBytes);
+    }
+
+    // Once the player has removed it, the game plays.
+    QVERIFY(QFile::remove(paths.folderClaim));
+    QTest::mouseClick(handle(8), Qt::LeftButton);
+    QCOMPARE(boxes.seen.size(), 3);
+    QCOMPARE(m_window->counterText(), QStringLiteral("1"));
+    QCOMPARE(claimHolder(paths.folderClaim), QCoreApplication::applicationPid());
+    if (trouble == "hard link")
+        QCOMPARE(fileBytes(notes), notesBytes);
+}
+
+void FolderClaimTest::linkedBoardIsClaimedWhereItIsSaved_data()
+{
+    QTest::addColumn<bool>("oneFolder");
+    // The other window plays in the folder whose board file ours links to.
+    QTest::newRow("two folders linked to one board") << false;
+    // Both play in one folder whose pict/ takes no claim, and whose board file links to a
+    // file elsewhere that may be saved.
+    QTest::newRow("a read-only folder linked to a board elsewhere") << true;
+}
+
+void FolderClaimTest::linkedBoardIsClaimedWhereItIsSaved()
+{
+    QFETCH(bool, oneFolder);
+    if (const QString why = lork::test::whyNoLinks(); !why.isEmpty())
+        QSKIP(qPrintable(why));
+    TestFolder ours;
+    std::unique_ptr<ReadOnlyFolder> readOnly;
+    QString board; // the file both windows save into
+    QString ourFolder;
+    if (oneFolder) {
+        QVERIFY(QDir(m_folder->path()).mkdir("boards"));
+        board = m_folder->path() + "/boards/mine.dat";
+        QCOMPARE(lork::test::makeLink("../boards/mine.dat", m_folder->boardPath()), QString());
+        if (const QString why = lork::test::whyNoReadOnlyFolders(); !why.isEmpty())
+            QSKIP(qPrintable(why));
+        readOnly = std::make_unique<ReadOnlyFolder>(m_folder->path() + "/pict");
+        if (!readOnly->isReadOnly())
+            QSKIP("this machine does not let the test make a folder read-only");
+        ourFolder = m_folder->path();
+    } else {
+        board = m_folder->boardPath();
+        QCOMPARE(lork::test::makeLink(board, ours.boardPath()), QString());
+        ourFolder = ours.path();
+    }
+    const QString claim = board + ".lock";
+
+    OtherCopy first(m_folder->path());
+    QCOMPARE(first.readLine(), QByteArray("claimed"));
+    QCOMPARE(claimHolder(claim), first.process().processId());
+    // The other window's save in the making.
+    const QString saving = board + ".saving-abcdef";
+    {
+        QFile file(saving);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(BoardFile::encode(openingPattern()));
+    }
+    const QByteArray firstBoard = fileBytes(board);
+
+    BoxCloser boxes;
+    m_window = std::make_unique<Form1>(GamePaths::inFolder(ourFolder));
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    QTest::mouseClick(handle(8), Qt::LeftButton);
+    const QString expected =
+        QStringLiteral("Игра уже открыта в другом окне в этой папке: «%1».\n\nНичего не изменилось. "
+                       "Играйте в том окне или закройте его, и тогда играйте здесь.")
+            .arg(QDir::toNativeSeparators(oneFolder ? m_folder->path() + "/pict/../boards"
+                                                    : m_folder->path() + "/pict"));
+    QCOMPARE(boxes.texts(), QStringList{expected});
+    QCOMPARE(m_window->counterText(), QStringLiteral("0"));
+    QCOMPARE(fileBytes(board), firstBoard);
+    QVERIFY(QFileInfo::exists(saving));
+
+    // The other window plays on; once it is closed, this one plays, and holds the board.
+    first.tell("turn 3");
+    QCOMPARE(first.readLine(), QByteArray("counter 2"));
+    first.tell("close");
+    QVERIFY(first.process().waitForFinished(20000));
+    QVERIFY(!QFileInfo::exists(claim));
+    QTest::mouseClick(handle(8), Qt::LeftButton);
+    QCOMPARE(boxes.seen.size(), 1);
+    QCOMPARE(m_window->counterText(), QStringLiteral("1"));
+    QCOMPARE(digitsOf(m_folder->savedBoard()), QStringLiteral("2221121221112221"));
+    QCOMPARE(claimHolder(claim), QCoreApplication::applicationPid());
+    // What a killed save left there is now this window's to clear.
+    QVERIFY(!QFileInfo::exists(saving));
+}
+
+void FolderClaimTest::closingWindowLeavesAClaimMadeAnew()
+{
+    const GamePaths paths = m_folder->paths();
+    OtherCopy first(m_folder->path());
+    QCOMPARE(first.readLine(), QByteArray("claimed"));
+    // The claim file removed by hand while the first window is open.
+    QVERIFY(QFile::remove(paths.folderClaim));
+    if (QFileInfo::exists(paths.folderClaim))
+        QSKIP("this system keeps a removed file's name while a program has it open");
+
+    BoxCloser boxes;
+    m_window = std::make_unique<Form1>(paths);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    QTest::mouseClick(handle(8), Qt::LeftButton);
+    QVERIFY2(boxes.seen.isEmpty(), qPrintable(boxes.texts().join(u'\n')));
+    QCOMPARE(claimHolder(paths.folderClaim), QCoreApplication::applicationPid());
+
+    // The first window goes, and takes nothing of this one's with it: a third window would
+    // still find the folder held.
+    first.tell("close");
+    QVERIFY(first.process().waitForFinished(20000));
+    QCOMPARE(first.process().exitCode(), 0);
+    QVERIFY(QFileInfo::exists(paths.folderClaim));
+    QCOMPARE(claimHolder(paths.folderClaim), QCoreApplication::applicationPid());
+    FolderClaim third(paths.folderClaim);
+    QCOMPARE(third.claim(), FolderClaim::Result::HeldElsewhere);
+    QTest::mouseClick(handle(8), Qt::LeftButton);
+    QCOMPARE(m_window->counterText(), QStringLiteral("2"));
 }
 
 QTEST_MAIN(FolderClaimTest)
