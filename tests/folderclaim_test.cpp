@@ -10,6 +10,7 @@
 #include "support/boxcloser.h"
 #include "support/boarddigits.h"
 #include "support/mount.h"
+#include "support/otheruser.h"
 #include "support/testfolder.h"
 #include "support/testsystem.h"
 
@@ -36,10 +37,14 @@ namespace {
 class OtherCopy
 {
 public:
-    explicit OtherCopy(const QString &folder)
+    // As another user where as is the command that makes it one (see testsystem.h).
+    explicit OtherCopy(const QString &folder, const QStringList &as = {})
     {
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start(QStringLiteral(LORK_COPY_HELPER), {folder});
+        if (as.isEmpty())
+            m_process.start(QStringLiteral(LORK_COPY_HELPER), {folder});
+        else
+            m_process.start(as.first(), as.mid(1) + QStringList{QStringLiteral(LORK_COPY_HELPER), folder});
         if (!m_process.waitForStarted(10000))
             qWarning("copy_helper did not start: %s", qPrintable(m_process.errorString()));
     }
@@ -100,6 +105,7 @@ private slots:
     void linkedBoardIsClaimedWhereItIsSaved_data();
     void linkedBoardIsClaimedWhereItIsSaved();
     void closingWindowLeavesAClaimMadeAnew();
+    void anotherPlayersClaimHolds();
 
 private:
     HandleLabel *handle(int n) const
@@ -480,6 +486,94 @@ void FolderClaimTest::closingWindowLeavesAClaimMadeAnew()
     QCOMPARE(third.claim(), FolderClaim::Result::HeldElsewhere);
     QTest::mouseClick(handle(8), Qt::LeftButton);
     QCOMPARE(m_window->counterText(), QStringLiteral("2"));
+}
+
+namespace {
+
+// Two players who share a folder through a group, by number, so that they need not exist
+// here.
+constexpr unsigned kFirstPlayer = 30561;
+constexpr unsigned kSecondPlayer = 30562;
+constexpr unsigned kSharedGroup = 30571;
+
+} // namespace
+
+void FolderClaimTest::anotherPlayersClaimHolds()
+{
+    // Run again as the second player (below): a window on the shared folder, which either
+    // meets the first player's claim or plays.
+    const QString shared = qEnvironmentVariable("LORK_SHARED_FOLDER");
+    if (!lork::test::isSuperUser()) {
+        if (shared.isEmpty())
+            QSKIP("needs root to play as two players sharing a folder (CI runs as root)");
+        BoxCloser boxes;
+        m_window = std::make_unique<Form1>(GamePaths::inFolder(shared));
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        const QByteArray before = fileBytes(shared + "/pict/code.dat");
+        QTest::mouseClick(handle(8), Qt::LeftButton);
+        if (qEnvironmentVariable("LORK_SHARED_EXPECT") == "plays") {
+            QVERIFY2(boxes.seen.isEmpty(), qPrintable(boxes.texts().join(u'\n')));
+            QCOMPARE(m_window->counterText(), QStringLiteral("1"));
+            return;
+        }
+        const QString expected =
+            QStringLiteral("Игра уже открыта в другом окне в этой папке: «%1».\n\nНичего не "
+                           "изменилось. Играйте в том окне или закройте его, и тогда играйте здесь.")
+                .arg(shared + "/pict");
+        QCOMPARE(boxes.texts(), QStringList{expected});
+        QCOMPARE(m_window->counterText(), QStringLiteral("0"));
+        QCOMPARE(fileBytes(shared + "/pict/code.dat"), before);
+        return;
+    }
+
+    // The folder: group-writable for both; each player's files are made readable by all
+    // and writable by their own maker alone (umask 022), the claim file too.
+    QString why;
+    const QStringList asFirst = lork::test::asUser(kFirstPlayer, kFirstPlayer, {kSharedGroup}, why);
+    const QStringList asSecond = lork::test::asUser(kSecondPlayer, kSecondPlayer, {kSharedGroup}, why);
+    if (asFirst.isEmpty() || asSecond.isEmpty())
+        QSKIP(qPrintable(why));
+    const lork::test::FileCreationMask umask(0022);
+    const QString pict = m_folder->path() + "/pict";
+    const GamePaths paths = m_folder->paths();
+    QVERIFY(QFile::setPermissions(m_folder->path(), QFile::Permissions(0x7755)));
+    QCOMPARE(lork::test::giveTo(pict, 0, kSharedGroup), QString());
+    QVERIFY(QFile::setPermissions(pict, QFile::Permissions(0x7775)));
+
+    OtherCopy first(m_folder->path(), asFirst);
+    QCOMPARE(first.readLine(), QByteArray("claimed"));
+    QCOMPARE(claimHolder(paths.folderClaim), first.process().processId());
+    QCOMPARE(QFileInfo(paths.folderClaim).ownerId(), kFirstPlayer);
+    QCOMPARE(QFile::permissions(paths.folderClaim) & 0x0777, QFile::Permissions(0x0644));
+
+    const auto secondPlays = [&](const char *expect) {
+        qputenv("LORK_SHARED_FOLDER", m_folder->path().toLocal8Bit());
+        qputenv("LORK_SHARED_EXPECT", expect);
+        const auto cannot = runAsOtherUser(asSecond, "anotherPlayersClaimHolds",
+                                           {pict + "/kol1.bmp", pict + "/kol2.bmp"});
+        qunsetenv("LORK_SHARED_FOLDER");
+        qunsetenv("LORK_SHARED_EXPECT");
+        return cannot;
+    };
+    // The second player's window cannot write the first one's claim, and still meets it.
+    if (const auto cannot = secondPlays("in use"))
+        QSKIP(qPrintable(*cannot));
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(claimHolder(paths.folderClaim), first.process().processId());
+
+    // A claim the first player's copy left when it was killed is free, though it is still
+    // the first player's file: the second plays, and takes the claim away on closing.
+    QVERIFY(lork::test::killAtOnce(first.process()));
+    QVERIFY(first.process().waitForFinished(10000));
+    QVERIFY(QFileInfo::exists(paths.folderClaim));
+    QVERIFY(QFile::setPermissions(paths.boardFile, QFile::Permissions(0x6666)));
+    QVERIFY(!secondPlays("plays"));
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(digitsOf(m_folder->savedBoard()), QStringLiteral("2221121221112221"));
+    QVERIFY(!QFileInfo::exists(paths.folderClaim));
 }
 
 QTEST_MAIN(FolderClaimTest)
