@@ -321,10 +321,10 @@ std::optional<SystemError> SystemFile::openLocked(const QString &path, SystemFil
     for (int attempt = 0; attempt < 10; ++attempt) {
         constexpr int kFlags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
         int handle = ::open(name.constData(), O_RDWR | O_CREAT | kFlags, 0666);
+        const int code = handle < 0 ? errno : 0;
         // Another player's claim in a shared folder may be theirs to write alone; a lock
         // needs no more than reading, and a copy that holds it this way only reads it.
-        int code = errno;
-        if (handle < 0 && code == EACCES)
+        if (code == EACCES)
             handle = ::open(name.constData(), O_RDONLY | kFlags);
         if (handle < 0) {
             // O_NOFOLLOW says only "too many links" of a link.

@@ -412,8 +412,11 @@ void BoardFileTest::sharedBoardStaysEveryones()
     // names, as that player.
     const QString shared = qEnvironmentVariable("LORK_SHARED_BOARD");
     if (!lork::test::isSuperUser()) {
-        if (shared.isEmpty())
-            QSKIP("needs root to save as two players sharing a folder (CI runs as root)");
+        if (shared.isEmpty()) {
+            QString why;
+            lork::test::asUser(kFirstPlayer, kFirstPlayer, {kSharedGroup}, why);
+            QSKIP(qPrintable("two players sharing a folder: " + why));
+        }
         const QString expected = qEnvironmentVariable("LORK_SHARED_REFUSAL");
         const auto error = BoardFile(shared).write(uniformBoard(
             qEnvironmentVariable("LORK_SHARED_SAVE") == "lying" ? HandleState::Lying

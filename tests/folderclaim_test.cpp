@@ -504,8 +504,11 @@ void FolderClaimTest::anotherPlayersClaimHolds()
     // meets the first player's claim or plays.
     const QString shared = qEnvironmentVariable("LORK_SHARED_FOLDER");
     if (!lork::test::isSuperUser()) {
-        if (shared.isEmpty())
-            QSKIP("needs root to play as two players sharing a folder (CI runs as root)");
+        if (shared.isEmpty()) {
+            QString why;
+            lork::test::asUser(kFirstPlayer, kFirstPlayer, {kSharedGroup}, why);
+            QSKIP(qPrintable("two players sharing a folder: " + why));
+        }
         BoxCloser boxes;
         m_window = std::make_unique<Form1>(GamePaths::inFolder(shared));
         m_window->show();

@@ -76,7 +76,7 @@ QStringList asUser(unsigned user, unsigned group, const QList<unsigned> &groups,
         return {};
     }
     if (geteuid() != 0) {
-        why = QStringLiteral("only root may become another user");
+        why = QStringLiteral("only root may become another user (CI runs as root)");
         return {};
     }
     QStringList others;
