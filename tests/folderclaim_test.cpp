@@ -544,6 +544,17 @@ void FolderClaimTest::anotherPlayersClaimHolds()
     QCOMPARE(lork::test::giveTo(pict, 0, kSharedGroup), QString());
     QVERIFY(QFile::setPermissions(pict, QFile::Permissions(0x7775)));
 
+    // A build folder that only root may enter (a clone below root's home) runs no copy as
+    // a player.
+    {
+        QProcess probe;
+        probe.start(asFirst.first(), asFirst.mid(1) + QStringList{
+            "/bin/sh", "-c", "test -x \"$1\" && test -r \"$2\"", "sh",
+            QStringLiteral(LORK_COPY_HELPER), pict + "/kol1.bmp"});
+        if (!probe.waitForFinished(60000) || probe.exitStatus() != QProcess::NormalExit
+            || probe.exitCode() != 0)
+            QSKIP("the first player may not run copy_helper or read the folder's pictures");
+    }
     OtherCopy first(m_folder->path(), asFirst);
     QCOMPARE(first.readLine(), QByteArray("claimed"));
     QCOMPARE(claimHolder(paths.folderClaim), first.process().processId());
