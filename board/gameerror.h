@@ -17,6 +17,9 @@ struct GameError {
         // The folder's claim file (path) names another computer (reason), and whether the
         // game still runs there cannot be known from here.
         FolderClaimedElsewhere,
+        // The claim file (path) cannot be made or used (reason), so the folder cannot be
+        // held against a second window, and nothing is saved.
+        FolderUnclaimable,
     };
 
     Kind kind;

@@ -26,6 +26,15 @@ const char *wordsFor(SystemFailure failure)
     case SystemFailure::IsADevice: return "это устройство, а не обычный файл";
     case SystemFailure::IsASocket: return "это сокет, а не обычный файл";
     case SystemFailure::NotARegularFile: return "это не обычный файл";
+    case SystemFailure::IsALink: return "это символическая ссылка, а не обычный файл";
+    case SystemFailure::HasOtherNames:
+        return "у файла есть и другие имена (жёсткие ссылки), а игра в такой файл не пишет";
+    case SystemFailure::GroupNotKept:
+        return "файл доступен группе «%1», а вы в неё не входите: у нового файла не было бы "
+               "этой группы, и её участники потеряли бы к нему доступ";
+    case SystemFailure::OwnerNotKept:
+        return "файл принадлежит пользователю «%1», а новый файл не удаётся оставить за ним, "
+               "и он потерял бы к нему доступ";
     case SystemFailure::TooManyLinks: return "слишком много символических ссылок подряд";
     case SystemFailure::InputOutput: return "ошибка ввода-вывода";
     case SystemFailure::NameTooLong: return "слишком длинное имя файла";
@@ -44,9 +53,12 @@ QString SystemError::reason() const
     const char *words = wordsFor(failure);
     if (!words)
         return QStringLiteral("системная ошибка (%1)").arg(systemText);
+    QString text = QString::fromUtf8(words);
+    if (failure == SystemFailure::GroupNotKept || failure == SystemFailure::OwnerNotKept)
+        text = text.arg(subject);
     if (systemText.isEmpty())
-        return QString::fromUtf8(words);
-    return QStringLiteral("%1 (%2)").arg(QString::fromUtf8(words), systemText);
+        return text;
+    return QStringLiteral("%1 (%2)").arg(text, systemText);
 }
 
 QString describeSystemError(int code)

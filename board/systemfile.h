@@ -36,6 +36,12 @@ enum class SystemFailure {
     IsADevice, // a device, such as /dev/zero, which may never end
     IsASocket,
     NotARegularFile, // anything else that is no plain file
+    IsALink,         // a symbolic link where the game wants the file itself
+    HasOtherNames,   // a file with hard links, which a write would change under every name
+    // A save would take the board file from the group or owner named in subject, who
+    // could then no longer use it as before.
+    GroupNotKept,
+    OwnerNotKept,
     TooManyLinks,
     InputOutput,
     NameTooLong,
@@ -51,6 +57,8 @@ struct SystemError {
     // The system's own words for the code, in the language of the player's locale; empty
     // where the game itself refused.
     QString systemText = {};
+    // The group or user the failure is about, where the words name one.
+    QString subject = {};
 
     // The reason for the player, in Russian, without a full stop: the game's words, and
     // the system's own in brackets after them.
@@ -82,8 +90,11 @@ public:
                                                                    SystemFile &file);
 
     // Makes a new file at path to write, failing with AlreadyExists when anything at all
-    // is there already (a link included). It gets the permissions of the file at model
-    // when there is one, and is readable by all otherwise.
+    // is there already (a link included). Where a file is at model, the new one gets its
+    // permissions and its group, and its owner too when the game runs as root, so that
+    // everyone who could use the old file can use the new one; where that cannot be, the
+    // new file is removed again and the error says whose access would be lost. Without a
+    // model it is made as any new file is (0666 less the umask on Linux).
     [[nodiscard]] static std::optional<SystemError>
     createNew(const QString &path, const QString &model, SystemFile &file);
 
@@ -91,11 +102,17 @@ public:
     // process without waiting: the lock lasts until the file is closed or the process
     // ends, however it ends. When another running process holds the lock, heldElsewhere
     // is set and an error is returned. A link or anything else that is no regular file at
-    // path is refused.
+    // path is refused, and so is a file with other names (hard links), which a write
+    // would change under them all. A file that may be read but not written (another
+    // user's, in a shared folder) is locked all the same and only read.
     [[nodiscard]] static std::optional<SystemError>
     openLocked(const QString &path, SystemFile &file, bool &heldElsewhere);
 
     bool isOpen() const { return m_handle != kNoHandle; }
+
+    // Removes the name path, but only while it still leads to this open file: once the
+    // file has been removed by someone else and another made in its place, that one stays.
+    std::optional<SystemError> removeIfStillAt(const QString &path) const;
 
     // Reads from where the last read ended, until max bytes or the end of the file.
     [[nodiscard]] std::optional<SystemError> readUpTo(qint64 max, QByteArray &bytes);

@@ -21,6 +21,8 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -159,6 +161,63 @@ QByteArray workingFolder()
     }
 }
 
+// A user's or group's name as a message shows it, or its number where it has none here.
+QString shownName(const char *name, unsigned number)
+{
+    QString shown;
+    if (name)
+        for (const QChar c : QString::fromUtf8(name).left(255))
+            if (c.isPrint())
+                shown += c;
+    return shown.isEmpty() ? QString::number(number) : shown;
+}
+
+QString groupName(gid_t group)
+{
+    const struct group *entry = ::getgrgid(group);
+    return shownName(entry ? entry->gr_name : nullptr, group);
+}
+
+QString userName(uid_t user)
+{
+    const struct passwd *entry = ::getpwuid(user);
+    return shownName(entry ? entry->pw_name : nullptr, user);
+}
+
+// Gives the new file at handle what the old one had, so that a save locks nobody out: its
+// group, its owner where root saves (a player's own file under sudo stays the player's),
+// and its permissions. Only what differs is changed, so that a disk that has no owners or
+// permissions of its own (FAT) takes the save as before.
+std::optional<SystemError> keepAccess(int handle, const struct stat &old)
+{
+    struct stat made;
+    if (::fstat(handle, &made) != 0)
+        return systemError(errno);
+    const bool root = ::geteuid() == 0;
+    const bool owner = root && made.st_uid != old.st_uid;
+    const bool group = made.st_gid != old.st_gid;
+    if ((owner || group)
+        && ::fchown(handle, owner ? old.st_uid : uid_t(-1), group ? old.st_gid : gid_t(-1)) != 0) {
+        SystemError error = systemError(errno);
+        if (owner) {
+            error.failure = SystemFailure::OwnerNotKept;
+            error.subject = userName(old.st_uid);
+            return error;
+        }
+        // Only a member of a group may give a file to it. Without the group nobody loses
+        // anything when the group may do no more than everyone else.
+        const mode_t groupBits = (old.st_mode >> 3) & 07;
+        if (groupBits & ~(old.st_mode & 07)) {
+            error.failure = SystemFailure::GroupNotKept;
+            error.subject = groupName(old.st_gid);
+            return error;
+        }
+    }
+    if ((made.st_mode & 0777) != (old.st_mode & 0777) && ::fchmod(handle, old.st_mode & 0777) != 0)
+        return systemError(errno);
+    return std::nullopt;
+}
+
 int endRequests[2] = {-1, -1};
 
 extern "C" void requestEnd(int)
@@ -230,17 +289,23 @@ std::optional<SystemError> SystemFile::createNew(const QString &path, const QStr
                                                  SystemFile &file)
 {
     file.close();
-    const int handle = ::open(native(path).constData(),
-                              O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0600);
+    const QByteArray name = native(path);
+    struct stat old;
+    const bool hasModel = ::stat(native(model).constData(), &old) == 0 && S_ISREG(old.st_mode);
+    // Made as any new file is, 0666 less the umask (or as the folder's default ACL says),
+    // and given the old file's access below when there is one.
+    const int handle = ::open(name.constData(),
+                              O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666);
     if (handle < 0)
         return lastError();
     file.m_handle = handle;
-    // The file was made for the owner alone and takes its permissions now, beyond the
-    // umask, so that a replaced board keeps what it had. Failing to set them does no harm
-    // to the board, so that failure is not reported.
-    struct stat old;
-    const mode_t mode = ::stat(native(model).constData(), &old) == 0 ? old.st_mode & 0777 : 0644;
-    ::fchmod(handle, mode);
+    if (hasModel) {
+        if (auto error = keepAccess(handle, old)) {
+            file.close();
+            ::unlink(name.constData());
+            return error;
+        }
+    }
     return std::nullopt;
 }
 
@@ -254,10 +319,23 @@ std::optional<SystemError> SystemFile::openLocked(const QString &path, SystemFil
     // the lock counts only when the name still leads to the locked file. A few tries, so
     // that a holder that keeps coming and going cannot keep this one busy for ever.
     for (int attempt = 0; attempt < 10; ++attempt) {
-        const int handle = ::open(name.constData(),
-                                  O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
-        if (handle < 0)
-            return lastError();
+        constexpr int kFlags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+        int handle = ::open(name.constData(), O_RDWR | O_CREAT | kFlags, 0666);
+        const int code = handle < 0 ? errno : 0;
+        // Another player's claim in a shared folder may be theirs to write alone; a lock
+        // needs no more than reading, and a copy that holds it this way only reads it.
+        if (code == EACCES)
+            handle = ::open(name.constData(), O_RDONLY | kFlags);
+        if (handle < 0) {
+            // O_NOFOLLOW says only "too many links" of a link.
+            struct stat info;
+            if (code == ELOOP && ::lstat(name.constData(), &info) == 0 && S_ISLNK(info.st_mode)) {
+                SystemError error;
+                error.failure = SystemFailure::IsALink;
+                return error;
+            }
+            return systemError(code);
+        }
         file.m_handle = handle;
         struct stat opened;
         if (::fstat(handle, &opened) != 0) {
@@ -281,12 +359,42 @@ std::optional<SystemError> SystemFile::openLocked(const QString &path, SystemFil
         }
         struct stat named;
         if (::stat(name.constData(), &named) == 0 && named.st_dev == opened.st_dev
-            && named.st_ino == opened.st_ino)
+            && named.st_ino == opened.st_ino) {
+            // Looked at under the lock: a write into a file with other names would change
+            // what they hold too (ln notes.txt pict/code.dat.lock).
+            if (::fstat(handle, &opened) != 0) {
+                const auto error = lastError();
+                file.close();
+                return error;
+            }
+            if (opened.st_nlink > 1) {
+                file.close();
+                SystemError error;
+                error.failure = SystemFailure::HasOtherNames;
+                return error;
+            }
             return std::nullopt;
+        }
         file.close();
     }
     heldElsewhere = true;
     return systemError(EWOULDBLOCK);
+}
+
+std::optional<SystemError> SystemFile::removeIfStillAt(const QString &path) const
+{
+    if (!isOpen())
+        return std::nullopt;
+    const QByteArray name = native(path);
+    struct stat opened;
+    struct stat named;
+    if (::fstat(descriptor(m_handle), &opened) != 0 || ::lstat(name.constData(), &named) != 0)
+        return lastError();
+    if (named.st_dev != opened.st_dev || named.st_ino != opened.st_ino)
+        return std::nullopt;
+    if (::unlink(name.constData()) != 0)
+        return lastError();
+    return std::nullopt;
 }
 
 std::optional<SystemError> SystemFile::readUpTo(qint64 max, QByteArray &bytes)

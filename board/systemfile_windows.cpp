@@ -174,7 +174,8 @@ std::optional<SystemError> SystemFile::createNew(const QString &path, const QStr
                                                  SystemFile &file)
 {
     // A new file takes its permissions from its folder, as every file there does, and the
-    // replace keeps the folder's too; so the model has nothing to hand on here.
+    // replace keeps the folder's too; Windows has no owner and group to keep as Linux has,
+    // so the model has nothing to hand on here.
     Q_UNUSED(model);
     file.close();
     // Shared for reading only: nobody writes into a save in the making.
@@ -201,7 +202,10 @@ std::optional<SystemError> SystemFile::openLocked(const QString &path, SystemFil
         return lastError();
     file.m_handle = reinterpret_cast<std::intptr_t>(handle);
     if (auto refused = refusalOf(handle)) {
+        const DWORD attributes = GetFileAttributesW(native(path).c_str());
         file.close();
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+            return refusal(SystemFailure::IsALink);
         return refused;
     }
     // Windows locks byte ranges, and a locked range cannot be read through any other
@@ -227,6 +231,45 @@ std::optional<SystemError> SystemFile::openLocked(const QString &path, SystemFil
         heldElsewhere = true;
         return systemError(ERROR_LOCK_VIOLATION);
     }
+    // A write into a file with other names (hard links) would change what they hold too.
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!GetFileInformationByHandle(handle, &info)) {
+        const auto error = lastError();
+        file.close();
+        return error;
+    }
+    if (info.nNumberOfLinks > 1) {
+        file.close();
+        return refusal(SystemFailure::HasOtherNames);
+    }
+    return std::nullopt;
+}
+
+std::optional<SystemError> SystemFile::removeIfStillAt(const QString &path) const
+{
+    if (!isOpen())
+        return std::nullopt;
+    // The file the name leads to now, opened for its identity alone.
+    const HANDLE named = CreateFileW(native(path).c_str(), FILE_READ_ATTRIBUTES,
+                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                     nullptr, OPEN_EXISTING,
+                                     FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS,
+                                     nullptr);
+    if (named == INVALID_HANDLE_VALUE)
+        return lastError();
+    BY_HANDLE_FILE_INFORMATION there;
+    BY_HANDLE_FILE_INFORMATION mine;
+    const bool known = GetFileInformationByHandle(named, &there)
+        && GetFileInformationByHandle(handleOf(m_handle), &mine);
+    const DWORD code = GetLastError();
+    CloseHandle(named);
+    if (!known)
+        return systemError(int(code));
+    if (there.dwVolumeSerialNumber != mine.dwVolumeSerialNumber
+        || there.nFileIndexHigh != mine.nFileIndexHigh || there.nFileIndexLow != mine.nFileIndexLow)
+        return std::nullopt;
+    if (!DeleteFileW(native(path).c_str()))
+        return lastError();
     return std::nullopt;
 }
 

@@ -40,9 +40,18 @@ FolderClaim::FolderClaim(QString path)
 FolderClaim::~FolderClaim()
 {
     // The file goes while it is still locked, so that no other copy can lock it in the
-    // moment before it is gone.
-    if (m_file.isOpen())
-        removeFile(m_path);
+    // moment before it is gone; and only while the name leads to it, since a claim file
+    // removed by hand may have been made anew by another copy that plays now.
+    m_file.removeIfStillAt(m_path);
+}
+
+QString FolderClaim::failure() const
+{
+    if (!m_failure)
+        return QString();
+    if (m_failure->failure == SystemFailure::NotFound && !isFolder(folderOf(m_path)))
+        return QStringLiteral("нет папки «%1»").arg(displayPath(folderOf(m_path)));
+    return m_failure->reason();
 }
 
 QByteArray FolderClaim::contents(qint64 pid, const QString &computer)
@@ -56,10 +65,15 @@ FolderClaim::Result FolderClaim::claim()
     if (m_file.isOpen())
         return Result::Held;
     m_otherComputer.clear();
+    m_failure.reset();
     SystemFile file;
     bool heldElsewhere = false;
-    if (SystemFile::openLocked(m_path, file, heldElsewhere))
-        return heldElsewhere ? Result::HeldElsewhere : Result::Unclaimable;
+    if (auto error = SystemFile::openLocked(m_path, file, heldElsewhere)) {
+        if (heldElsewhere)
+            return Result::HeldElsewhere;
+        m_failure = error;
+        return Result::Unclaimable;
+    }
 
     // The lock is free, so no copy runs on this computer. A copy on another computer that
     // shares the folder may hold a lock this computer never sees, so a claim that names

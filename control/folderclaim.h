@@ -9,6 +9,8 @@
 
 #include <QString>
 
+#include <optional>
+
 namespace lork {
 
 class FolderClaim
@@ -28,7 +30,9 @@ public:
         // The claim file names another computer, where the game may still be running on a
         // shared folder: nothing here can tell, so it is not taken (see otherComputer()).
         HeldByAnotherComputer,
-        Unclaimable, // the claim file cannot be made here (no folder, no rights, full disk)
+        // The claim file cannot be made or used here (no folder, no rights, a full disk, a
+        // link or a file with other names in its place): see failure().
+        Unclaimable,
     };
 
     // Claims the folder unless this copy holds it already. The claim is the system's lock
@@ -41,6 +45,9 @@ public:
     const QString &path() const { return m_path; }
     // The computer named by the claim that the last claim() did not take.
     const QString &otherComputer() const { return m_otherComputer; }
+    // Why the last claim() found the folder unclaimable, for the player: the reason, with
+    // the folder named where it is missing.
+    QString failure() const;
 
     // What a claim file says: the process, the program and the computer, one a line.
     static QByteArray contents(qint64 pid, const QString &computer);
@@ -49,6 +56,7 @@ private:
     QString m_path;
     SystemFile m_file;
     QString m_otherComputer;
+    std::optional<SystemError> m_failure;
 };
 
 } // namespace lork

@@ -21,7 +21,6 @@ Game::Game(LockWindow &window, DifficultyBoxes &boxes, GamePaths paths, RandomSo
     , m_paths(std::move(paths))
     , m_random(random ? *random : m_ownRandom)
     , m_clock(clock ? *clock : m_ownClock)
-    , m_claim(m_paths.folderClaim)
 {
 }
 
@@ -36,23 +35,35 @@ Form2 &Game::form2()
 
 std::optional<GameError> Game::claimFolder()
 {
-    if (m_claim.isHeld())
+    // The save goes where the board file's links lead, and the claim must hold that folder:
+    // looked at again before every turn and deal, since a link may be changed between two.
+    // Where the links lead nowhere (a loop), the claim is the folder's own, and the save
+    // then says what is wrong with the board file.
+    QString target;
+    const bool linked = !resolveLinks(m_paths.boardFile, target) && target != m_paths.boardFile;
+    const QString board = linked ? target : m_paths.boardFile;
+    const QString path = linked ? target + QLatin1String(".lock") : m_paths.folderClaim;
+    if (m_claim && m_claim->isHeld() && m_claim->path() == path)
         return std::nullopt;
-    switch (m_claim.claim()) {
+    auto claim = std::make_unique<FolderClaim>(path);
+    switch (claim->claim()) {
     case FolderClaim::Result::Held:
+        // A claim held before on another target is given up only now that this one holds.
+        m_claim = std::move(claim);
         // No other copy has saved here since the claim was taken, so whatever a killed
         // save left can only be older: it goes now, once, and no save needs to look again.
-        BoardFile(m_paths.boardFile).removeLeftovers();
+        // Only beside the file this claim covers: a leftover elsewhere may be another
+        // window's save in the making.
+        BoardFile(board).removeLeftovers();
         break;
     case FolderClaim::Result::HeldElsewhere:
-        return GameError{GameError::Kind::FolderInUse, folderOf(m_claim.path()), QString()};
+        return GameError{GameError::Kind::FolderInUse, folderOf(path), QString()};
     case FolderClaim::Result::HeldByAnotherComputer:
-        return GameError{GameError::Kind::FolderClaimedElsewhere, m_claim.path(),
-                         m_claim.otherComputer()};
+        return GameError{GameError::Kind::FolderClaimedElsewhere, path, claim->otherComputer()};
     case FolderClaim::Result::Unclaimable:
-        // A folder where the claim cannot be made (missing, read-only, full) cannot take a
-        // save either; the turn or deal itself then tells the player what is wrong with it.
-        break;
+        // Without a claim a second window could save between this one's read and write,
+        // so nothing is saved at all.
+        return GameError{GameError::Kind::FolderUnclaimable, path, claim->failure()};
     }
     return std::nullopt;
 }

@@ -32,7 +32,10 @@ public:
     Game &operator=(const Game &) = delete;
 
     // While another running copy of the game holds the folder, a turn or a deal changes
-    // nothing and says so (GameError::Kind::FolderInUse).
+    // nothing and says so (GameError::Kind::FolderInUse), and so it does while the folder
+    // cannot be claimed at all (GameError::Kind::FolderUnclaimable). The claim is made
+    // beside the file the board is saved into: where the board file is a link, beside the
+    // file it leads to, so that two folders linked to one board are one folder here.
 
     // A turn or a deal that has gone through tells a screen reader the board it left (see
     // announcement.h); one that failed says no more than its error.
@@ -79,7 +82,8 @@ private:
     RandomSource &m_random;
     const Clock &m_clock;
     std::unique_ptr<Form2> m_form2;
-    FolderClaim m_claim;
+    // The claim this copy holds, once it has one.
+    std::unique_ptr<FolderClaim> m_claim;
 };
 
 } // namespace lork

@@ -4,13 +4,17 @@
 #include "boardfile.h"
 #include "handlepictures.h"
 #include "russianplural.h"
+#include "support/otheruser.h"
 #include "support/testfolder.h"
 #include "support/testsystem.h"
 #include "support/watchdog.h"
 #include "systemfile.h"
 
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QTest>
+
+#include <cerrno>
 
 using namespace lork;
 using lork::test::EntryType;
@@ -67,6 +71,9 @@ private slots:
     void savesThroughALink_data();
     void savesThroughALink();
     void writeIntoMissingFolderFails();
+    void newBoardFileFollowsTheUmask_data();
+    void newBoardFileFollowsTheUmask();
+    void sharedBoardStaysEveryones();
     void randomBytesGiveAnErrorOrABoard();
     void countsOfLines_data();
     void countsOfLines();
@@ -360,6 +367,142 @@ void BoardFileTest::writeIntoMissingFolderFails()
     QCOMPARE(error->path, inMissingFolder);
     QVERIFY2(error->reason.contains("нет папки"), qPrintable(error->reason));
     QVERIFY(!QFileInfo::exists(folder.path() + "/gone"));
+}
+
+void BoardFileTest::newBoardFileFollowsTheUmask_data()
+{
+    QTest::addColumn<int>("mask");
+    QTest::addColumn<int>("permissions"); // as QFile::Permissions for the user, group, others
+    QTest::newRow("umask 077") << 0077 << 0x0600;
+    QTest::newRow("umask 022") << 0022 << 0x0644;
+    QTest::newRow("umask 002") << 0002 << 0x0664;
+}
+
+void BoardFileTest::newBoardFileFollowsTheUmask()
+{
+    // Where no board file was, the new one is made as any other file the player makes.
+    QFETCH(int, mask);
+    QFETCH(int, permissions);
+    if (const QString why = lork::test::whyNoPermissionBits(); !why.isEmpty())
+        QSKIP(qPrintable(why));
+    const lork::test::FileCreationMask umask(mask);
+    if (!umask.failure().isEmpty())
+        QSKIP(qPrintable(umask.failure()));
+    TestFolder folder;
+    QVERIFY(!BoardFile(folder.boardPath()).write(openingPattern()));
+    QCOMPARE(QFile::permissions(folder.boardPath()) & 0x0777, QFile::Permissions(permissions));
+    // And the next save keeps what the first gave.
+    QVERIFY(!BoardFile(folder.boardPath()).write(uniformBoard(HandleState::Lying)));
+    QCOMPARE(QFile::permissions(folder.boardPath()) & 0x0777, QFile::Permissions(permissions));
+}
+
+namespace {
+
+// Two players who share a folder through a group, and neither is root: by number, so that
+// they need not exist here.
+constexpr unsigned kFirstPlayer = 30561;
+constexpr unsigned kSecondPlayer = 30562;
+constexpr unsigned kSharedGroup = 30571;
+
+} // namespace
+
+void BoardFileTest::sharedBoardStaysEveryones()
+{
+    // Run again as each player in turn (below), this saves the board file that the folder
+    // names, as that player.
+    const QString shared = qEnvironmentVariable("LORK_SHARED_BOARD");
+    if (!lork::test::isSuperUser()) {
+        if (shared.isEmpty()) {
+            QString why;
+            lork::test::asUser(kFirstPlayer, kFirstPlayer, {kSharedGroup}, why);
+            QSKIP(qPrintable("two players sharing a folder: " + why));
+        }
+        const QString expected = qEnvironmentVariable("LORK_SHARED_REFUSAL");
+        const auto error = BoardFile(shared).write(uniformBoard(
+            qEnvironmentVariable("LORK_SHARED_SAVE") == "lying" ? HandleState::Lying
+                                                                 : HandleState::Standing));
+        if (expected.isEmpty()) {
+            QVERIFY2(!error, qPrintable(error ? error->message() : QString()));
+        } else {
+            QVERIFY(error);
+            QCOMPARE(error->kind, GameError::Kind::BoardUnwritable);
+            QCOMPARE(error->reason, expected);
+        }
+        return;
+    }
+
+    // The folder: the first player's, group-writable for the shared group, as players set
+    // one up.
+    TestFolder folder;
+    const QString pict = folder.path() + "/pict";
+    const QString board = folder.boardPath();
+    QVERIFY(QFile::setPermissions(folder.path(), QFile::Permissions(0x7755)));
+    QCOMPARE(lork::test::giveTo(pict, kFirstPlayer, kSharedGroup), QString());
+    QVERIFY(QFile::setPermissions(pict, QFile::Permissions(0x7775)));
+    folder.writeBoard(openingPattern());
+    QCOMPARE(lork::test::giveTo(board, kFirstPlayer, kSharedGroup), QString());
+    QVERIFY(QFile::setPermissions(board, QFile::Permissions(0x6664)));
+
+    // A player saves, through a run of this case as that player; why not, where it cannot
+    // be run.
+    const auto save = [&](unsigned player, const QList<unsigned> &groups, HandleState state,
+                          const QString &refusal = QString()) -> std::optional<QString> {
+        QString why;
+        const QStringList asPlayer = lork::test::asUser(player, player, groups, why);
+        if (asPlayer.isEmpty())
+            return why;
+        qputenv("LORK_SHARED_BOARD", board.toLocal8Bit());
+        qputenv("LORK_SHARED_SAVE", state == HandleState::Lying ? "lying" : "standing");
+        qputenv("LORK_SHARED_REFUSAL", refusal.toUtf8());
+        const auto cannot = runAsOtherUser(asPlayer, "sharedBoardStaysEveryones");
+        qunsetenv("LORK_SHARED_BOARD");
+        qunsetenv("LORK_SHARED_SAVE");
+        qunsetenv("LORK_SHARED_REFUSAL");
+        return cannot;
+    };
+    const auto access = [&] {
+        const QFileInfo info(board);
+        return QStringLiteral("%1:%2 %3")
+            .arg(info.ownerId())
+            .arg(info.groupId())
+            .arg(int(QFile::permissions(board) & 0x0777), 4, 16, QLatin1Char('0'));
+    };
+    const QString first = QStringLiteral("%1:%2 0664").arg(kFirstPlayer).arg(kSharedGroup);
+    const QString second = QStringLiteral("%1:%2 0664").arg(kSecondPlayer).arg(kSharedGroup);
+
+    // Each plays after the other, and each can go on.
+    if (const auto why = save(kSecondPlayer, {kSharedGroup}, HandleState::Lying))
+        QSKIP(qPrintable(*why));
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(access(), second);
+    QCOMPARE(folder.savedBoard(), uniformBoard(HandleState::Lying));
+    QVERIFY(!save(kFirstPlayer, {kSharedGroup}, HandleState::Standing));
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(access(), first);
+    QCOMPARE(folder.savedBoard(), uniformBoard(HandleState::Standing));
+
+    // Root, as under sudo, keeps the player's file the player's.
+    const auto error = BoardFile(board).write(uniformBoard(HandleState::Lying));
+    QVERIFY2(!error, qPrintable(error ? error->message() : QString()));
+    QCOMPARE(access(), first);
+    QCOMPARE(folder.savedBoard(), uniformBoard(HandleState::Lying));
+
+    // A player who has left the group may not give a file to it: the save is refused, and
+    // the board and everyone's access stay as they were.
+    const QString group = QFileInfo(board).group();
+    QVERIFY(!save(kFirstPlayer, {}, HandleState::Standing,
+                  "файл доступен группе «" + (group.isEmpty() ? QString::number(kSharedGroup) : group)
+                      + "», а вы в неё не входите: у нового файла не было бы этой группы, и её "
+                        "участники потеряли бы к нему доступ ("
+                      + lork::test::systemWords(EPERM) + ")"));
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(access(), first);
+    QCOMPARE(folder.savedBoard(), uniformBoard(HandleState::Lying));
+    QCOMPARE(QDir(pict).entryList(QDir::Files | QDir::Hidden),
+             QStringList({"code.dat", "kol1.bmp", "kol2.bmp"}));
 }
 
 void BoardFileTest::randomBytesGiveAnErrorOrABoard()

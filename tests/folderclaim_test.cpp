@@ -9,6 +9,8 @@
 #include "handlelabel.h"
 #include "support/boxcloser.h"
 #include "support/boarddigits.h"
+#include "support/mount.h"
+#include "support/otheruser.h"
 #include "support/testfolder.h"
 #include "support/testsystem.h"
 
@@ -35,10 +37,14 @@ namespace {
 class OtherCopy
 {
 public:
-    explicit OtherCopy(const QString &folder)
+    // As another user where as is the command that makes it one (see testsystem.h).
+    explicit OtherCopy(const QString &folder, const QStringList &as = {})
     {
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start(QStringLiteral(LORK_COPY_HELPER), {folder});
+        if (as.isEmpty())
+            m_process.start(QStringLiteral(LORK_COPY_HELPER), {folder});
+        else
+            m_process.start(as.first(), as.mid(1) + QStringList{QStringLiteral(LORK_COPY_HELPER), folder});
         if (!m_process.waitForStarted(10000))
             qWarning("copy_helper did not start: %s", qPrintable(m_process.errorString()));
     }
@@ -94,6 +100,12 @@ private slots:
     void claimNoCopyHolds();
     void endRequestFreesTheFolder_data();
     void endRequestFreesTheFolder();
+    void claimThatCannotBeUsedChangesNothing_data();
+    void claimThatCannotBeUsedChangesNothing();
+    void linkedBoardIsClaimedWhereItIsSaved_data();
+    void linkedBoardIsClaimedWhereItIsSaved();
+    void closingWindowLeavesAClaimMadeAnew();
+    void anotherPlayersClaimHolds();
 
 private:
     HandleLabel *handle(int n) const
@@ -292,6 +304,290 @@ void FolderClaimTest::endRequestFreesTheFolder()
     QCOMPARE(copy.process().exitCode(), 0);
     QVERIFY(!QFileInfo::exists(paths.folderClaim));
     QCOMPARE(digitsOf(m_folder->savedBoard()), QStringLiteral("2221121221112221"));
+}
+
+void FolderClaimTest::claimThatCannotBeUsedChangesNothing_data()
+{
+    QTest::addColumn<QString>("trouble");
+    QTest::addColumn<QString>("reason"); // "%1" for the folder pict, as a message shows it
+    QTest::newRow("a link that leads nowhere")
+        << "link" << "это символическая ссылка, а не обычный файл";
+    QTest::newRow("a second name of the player's notes")
+        << "hard link" << "у файла есть и другие имена (жёсткие ссылки), а игра в такой файл не пишет";
+    QTest::newRow("no folder") << "no folder" << "нет папки «%1»";
+}
+
+void FolderClaimTest::claimThatCannotBeUsedChangesNothing()
+{
+    // Without a claim a second window could play on the same board: nothing is saved, and
+    // the box says which file and why.
+    QFETCH(QString, trouble);
+    QFETCH(QString, reason);
+    const GamePaths paths = m_folder->paths();
+    const QString pict = m_folder->path() + "/pict";
+    const QString notes = m_folder->path() + "/notes.txt";
+    const QByteArray notesBytes = "the player's own notes\n";
+    if (trouble == "link") {
+        if (const QString why = lork::test::whyNoLinks(); !why.isEmpty())
+            QSKIP(qPrintable(why));
+        QCOMPARE(lork::test::makeLink("nowhere.lock", paths.folderClaim), QString());
+    } else if (trouble == "hard link") {
+        QFile file(notes);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(notesBytes), notesBytes.size());
+        file.close();
+        if (const QString why = lork::test::makeHardLink(notes, paths.folderClaim); !why.isEmpty())
+            QSKIP(qPrintable(why));
+    } else {
+        QVERIFY(QDir(pict).removeRecursively());
+    }
+
+    BoxCloser boxes;
+    m_window = std::make_unique<Form1>(paths);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    QTest::mouseClick(handle(8), Qt::LeftButton);
+    click("Command1");
+    click("Command2");
+
+    const QString expected =
+        QStringLiteral("Не удаётся занять папку игры файлом «%1»: %2.\n\nНичего не изменилось: "
+                       "ходы и расстановки записываются, только когда папка занята, чтобы два "
+                       "окна не играли на одной доске.")
+            .arg(QDir::toNativeSeparators(paths.folderClaim),
+                 reason.contains("%1") ? reason.arg(QDir::toNativeSeparators(pict)) : reason);
+    QCOMPARE(boxes.texts(), QStringList(3, expected));
+    QCOMPARE(m_window->counterText(), QStringLiteral("0"));
+    QVERIFY(!QFileInfo::exists(paths.boardFile));
+    if (trouble == "no folder")
+        return;
+    // What stood there is left as it was, and the player's notes keep every byte.
+    QCOMPARE(lork::test::typeAt(paths.folderClaim),
+             trouble == "link" ? lork::test::EntryType::Link : lork::test::EntryType::RegularFile);
+    if (trouble == "hard link") {
+        QCOMPARE(fileBytes(notes), notesBytes);
+        QCOMPARE(fileBytes(paths.folderClaim), notesBytes);
+    }
+
+    // Once the player has removed it, the game plays.
+    QVERIFY(QFile::remove(paths.folderClaim));
+    QTest::mouseClick(handle(8), Qt::LeftButton);
+    QCOMPARE(boxes.seen.size(), 3);
+    QCOMPARE(m_window->counterText(), QStringLiteral("1"));
+    QCOMPARE(claimHolder(paths.folderClaim), QCoreApplication::applicationPid());
+    if (trouble == "hard link")
+        QCOMPARE(fileBytes(notes), notesBytes);
+}
+
+void FolderClaimTest::linkedBoardIsClaimedWhereItIsSaved_data()
+{
+    QTest::addColumn<bool>("oneFolder");
+    // The other window plays in the folder whose board file ours links to.
+    QTest::newRow("two folders linked to one board") << false;
+    // Both play in one folder whose pict/ takes no claim, and whose board file links to a
+    // file elsewhere that may be saved.
+    QTest::newRow("a read-only folder linked to a board elsewhere") << true;
+}
+
+void FolderClaimTest::linkedBoardIsClaimedWhereItIsSaved()
+{
+    QFETCH(bool, oneFolder);
+    if (const QString why = lork::test::whyNoLinks(); !why.isEmpty())
+        QSKIP(qPrintable(why));
+    TestFolder ours;
+    std::unique_ptr<ReadOnlyFolder> readOnly;
+    QString board; // the file both windows save into
+    QString ourFolder;
+    if (oneFolder) {
+        QVERIFY(QDir(m_folder->path()).mkdir("boards"));
+        board = m_folder->path() + "/boards/mine.dat";
+        QCOMPARE(lork::test::makeLink("../boards/mine.dat", m_folder->boardPath()), QString());
+        if (const QString why = lork::test::whyNoReadOnlyFolders(); !why.isEmpty())
+            QSKIP(qPrintable(why));
+        readOnly = std::make_unique<ReadOnlyFolder>(m_folder->path() + "/pict");
+        if (!readOnly->isReadOnly())
+            QSKIP("this machine does not let the test make a folder read-only");
+        ourFolder = m_folder->path();
+    } else {
+        board = m_folder->boardPath();
+        QCOMPARE(lork::test::makeLink(board, ours.boardPath()), QString());
+        ourFolder = ours.path();
+    }
+    const QString claim = board + ".lock";
+
+    OtherCopy first(m_folder->path());
+    QCOMPARE(first.readLine(), QByteArray("claimed"));
+    QCOMPARE(claimHolder(claim), first.process().processId());
+    // The other window's save in the making.
+    const QString saving = board + ".saving-abcdef";
+    {
+        QFile file(saving);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(BoardFile::encode(openingPattern()));
+    }
+    const QByteArray firstBoard = fileBytes(board);
+
+    BoxCloser boxes;
+    m_window = std::make_unique<Form1>(GamePaths::inFolder(ourFolder));
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    QTest::mouseClick(handle(8), Qt::LeftButton);
+    const QString expected =
+        QStringLiteral("Игра уже открыта в другом окне в этой папке: «%1».\n\nНичего не изменилось. "
+                       "Играйте в том окне или закройте его, и тогда играйте здесь.")
+            .arg(QDir::toNativeSeparators(oneFolder ? m_folder->path() + "/pict/../boards"
+                                                    : m_folder->path() + "/pict"));
+    QCOMPARE(boxes.texts(), QStringList{expected});
+    QCOMPARE(m_window->counterText(), QStringLiteral("0"));
+    QCOMPARE(fileBytes(board), firstBoard);
+    QVERIFY(QFileInfo::exists(saving));
+
+    // The other window plays on; once it is closed, this one plays, and holds the board.
+    first.tell("turn 3");
+    QCOMPARE(first.readLine(), QByteArray("counter 2"));
+    first.tell("close");
+    QVERIFY(first.process().waitForFinished(20000));
+    QVERIFY(!QFileInfo::exists(claim));
+    QTest::mouseClick(handle(8), Qt::LeftButton);
+    QCOMPARE(boxes.seen.size(), 1);
+    QCOMPARE(m_window->counterText(), QStringLiteral("1"));
+    QCOMPARE(digitsOf(m_folder->savedBoard()), QStringLiteral("2221121221112221"));
+    QCOMPARE(claimHolder(claim), QCoreApplication::applicationPid());
+    // What a killed save left there is now this window's to clear.
+    QVERIFY(!QFileInfo::exists(saving));
+}
+
+void FolderClaimTest::closingWindowLeavesAClaimMadeAnew()
+{
+    const GamePaths paths = m_folder->paths();
+    OtherCopy first(m_folder->path());
+    QCOMPARE(first.readLine(), QByteArray("claimed"));
+    // The claim file removed by hand while the first window is open.
+    QVERIFY(QFile::remove(paths.folderClaim));
+    if (QFileInfo::exists(paths.folderClaim))
+        QSKIP("this system keeps a removed file's name while a program has it open");
+
+    BoxCloser boxes;
+    m_window = std::make_unique<Form1>(paths);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    QTest::mouseClick(handle(8), Qt::LeftButton);
+    QVERIFY2(boxes.seen.isEmpty(), qPrintable(boxes.texts().join(u'\n')));
+    QCOMPARE(claimHolder(paths.folderClaim), QCoreApplication::applicationPid());
+
+    // The first window goes, and takes nothing of this one's with it: a third window would
+    // still find the folder held.
+    first.tell("close");
+    QVERIFY(first.process().waitForFinished(20000));
+    QCOMPARE(first.process().exitCode(), 0);
+    QVERIFY(QFileInfo::exists(paths.folderClaim));
+    QCOMPARE(claimHolder(paths.folderClaim), QCoreApplication::applicationPid());
+    FolderClaim third(paths.folderClaim);
+    QCOMPARE(third.claim(), FolderClaim::Result::HeldElsewhere);
+    QTest::mouseClick(handle(8), Qt::LeftButton);
+    QCOMPARE(m_window->counterText(), QStringLiteral("2"));
+}
+
+namespace {
+
+// Two players who share a folder through a group, by number, so that they need not exist
+// here.
+constexpr unsigned kFirstPlayer = 30561;
+constexpr unsigned kSecondPlayer = 30562;
+constexpr unsigned kSharedGroup = 30571;
+
+} // namespace
+
+void FolderClaimTest::anotherPlayersClaimHolds()
+{
+    // Run again as the second player (below): a window on the shared folder, which either
+    // meets the first player's claim or plays.
+    const QString shared = qEnvironmentVariable("LORK_SHARED_FOLDER");
+    if (!lork::test::isSuperUser()) {
+        if (shared.isEmpty()) {
+            QString why;
+            lork::test::asUser(kFirstPlayer, kFirstPlayer, {kSharedGroup}, why);
+            QSKIP(qPrintable("two players sharing a folder: " + why));
+        }
+        BoxCloser boxes;
+        m_window = std::make_unique<Form1>(GamePaths::inFolder(shared));
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        const QByteArray before = fileBytes(shared + "/pict/code.dat");
+        QTest::mouseClick(handle(8), Qt::LeftButton);
+        if (qEnvironmentVariable("LORK_SHARED_EXPECT") == "plays") {
+            QVERIFY2(boxes.seen.isEmpty(), qPrintable(boxes.texts().join(u'\n')));
+            QCOMPARE(m_window->counterText(), QStringLiteral("1"));
+            return;
+        }
+        const QString expected =
+            QStringLiteral("Игра уже открыта в другом окне в этой папке: «%1».\n\nНичего не "
+                           "изменилось. Играйте в том окне или закройте его, и тогда играйте здесь.")
+                .arg(shared + "/pict");
+        QCOMPARE(boxes.texts(), QStringList{expected});
+        QCOMPARE(m_window->counterText(), QStringLiteral("0"));
+        QCOMPARE(fileBytes(shared + "/pict/code.dat"), before);
+        return;
+    }
+
+    // The folder: group-writable for both; each player's files are made readable by all
+    // and writable by their own maker alone (umask 022), the claim file too.
+    QString why;
+    const QStringList asFirst = lork::test::asUser(kFirstPlayer, kFirstPlayer, {kSharedGroup}, why);
+    const QStringList asSecond = lork::test::asUser(kSecondPlayer, kSecondPlayer, {kSharedGroup}, why);
+    if (asFirst.isEmpty() || asSecond.isEmpty())
+        QSKIP(qPrintable(why));
+    const lork::test::FileCreationMask umask(0022);
+    const QString pict = m_folder->path() + "/pict";
+    const GamePaths paths = m_folder->paths();
+    QVERIFY(QFile::setPermissions(m_folder->path(), QFile::Permissions(0x7755)));
+    QCOMPARE(lork::test::giveTo(pict, 0, kSharedGroup), QString());
+    QVERIFY(QFile::setPermissions(pict, QFile::Permissions(0x7775)));
+
+    // A build folder that only root may enter (a clone below root's home) runs no copy as
+    // a player.
+    {
+        QProcess probe;
+        probe.start(asFirst.first(), asFirst.mid(1) + QStringList{
+            "/bin/sh", "-c", "test -x \"$1\" && test -r \"$2\"", "sh",
+            QStringLiteral(LORK_COPY_HELPER), pict + "/kol1.bmp"});
+        if (!probe.waitForFinished(60000) || probe.exitStatus() != QProcess::NormalExit
+            || probe.exitCode() != 0)
+            QSKIP("the first player may not run copy_helper or read the folder's pictures");
+    }
+    OtherCopy first(m_folder->path(), asFirst);
+    QCOMPARE(first.readLine(), QByteArray("claimed"));
+    QCOMPARE(claimHolder(paths.folderClaim), first.process().processId());
+    QCOMPARE(QFileInfo(paths.folderClaim).ownerId(), kFirstPlayer);
+    QCOMPARE(QFile::permissions(paths.folderClaim) & 0x0777, QFile::Permissions(0x0644));
+
+    const auto secondPlays = [&](const char *expect) {
+        qputenv("LORK_SHARED_FOLDER", m_folder->path().toLocal8Bit());
+        qputenv("LORK_SHARED_EXPECT", expect);
+        const auto cannot = runAsOtherUser(asSecond, "anotherPlayersClaimHolds",
+                                           {pict + "/kol1.bmp", pict + "/kol2.bmp"});
+        qunsetenv("LORK_SHARED_FOLDER");
+        qunsetenv("LORK_SHARED_EXPECT");
+        return cannot;
+    };
+    // The second player's window cannot write the first one's claim, and still meets it.
+    if (const auto cannot = secondPlays("in use"))
+        QSKIP(qPrintable(*cannot));
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(claimHolder(paths.folderClaim), first.process().processId());
+
+    // A claim the first player's copy left when it was killed is free, though it is still
+    // the first player's file: the second plays, and takes the claim away on closing.
+    QVERIFY(lork::test::killAtOnce(first.process()));
+    QVERIFY(first.process().waitForFinished(10000));
+    QVERIFY(QFileInfo::exists(paths.folderClaim));
+    QVERIFY(QFile::setPermissions(paths.boardFile, QFile::Permissions(0x6666)));
+    QVERIFY(!secondPlays("plays"));
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(digitsOf(m_folder->savedBoard()), QStringLiteral("2221121221112221"));
+    QVERIFY(!QFileInfo::exists(paths.folderClaim));
 }
 
 QTEST_MAIN(FolderClaimTest)

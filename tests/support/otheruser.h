@@ -14,18 +14,15 @@
 
 #include "testsystem.h"
 
-// Runs "function:row" of this program as nobody (through setpriv on Linux), and fails the
-// current test if that run does not pass. Gives the reason instead when it cannot be run
-// at all, or when nobody may not read the files in reads that the case needs (a clone
-// below root's own home, which only root may enter).
-inline std::optional<QString> runAsNobody(const QString &testCase, const QStringList &reads = {})
+// Runs "function:row" of this program as the user that the command asOther makes it (see
+// testsystem.h), and fails the current test if that run does not pass. Gives the reason
+// instead when it cannot be run at all, or when that user may not read the files in reads
+// that the case needs (a clone below root's own home, which only root may enter).
+inline std::optional<QString> runAsOtherUser(const QStringList &asOther, const QString &testCase,
+                                             const QStringList &reads = {})
 {
-    QString why;
-    const QStringList asNobody = lork::test::asNobody(why);
-    if (asNobody.isEmpty())
-        return why;
-    const QString program = asNobody.first();
-    const QStringList become = asNobody.mid(1);
+    const QString program = asOther.first();
+    const QStringList become = asOther.mid(1);
     const auto run = [&](const QStringList &arguments, QByteArray &output) {
         QProcess process;
         process.setProcessChannelMode(QProcess::MergedChannels);
@@ -34,10 +31,10 @@ inline std::optional<QString> runAsNobody(const QString &testCase, const QString
         output = process.readAll();
         return finished && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
     };
-    // Whether nobody may run this program at all (a build folder only root can enter).
+    // Whether that user may run this program at all (a build folder only root can enter).
     QByteArray output;
     if (!run({QStringLiteral("-functions")}, output))
-        return QStringLiteral("nobody cannot run this test program: %1")
+        return QStringLiteral("%1 cannot run this test program: %2").arg(become.join(u' '))
             .arg(QString::fromLocal8Bit(output.trimmed()));
     // setpriv finds the program as root, so that it may run while what it reads is shut.
     for (const QString &path : reads) {
@@ -47,7 +44,7 @@ inline std::optional<QString> runAsNobody(const QString &testCase, const QString
                                                  QStringLiteral("sh"), path});
         if (!test.waitForFinished(60000) || test.exitStatus() != QProcess::NormalExit
             || test.exitCode() != 0)
-            return QStringLiteral("nobody may not read %1").arg(path);
+            return QStringLiteral("%1 may not read %2").arg(become.join(u' '), path);
     }
     const bool passed = run({testCase}, output);
     // The case itself must have run and passed there, not been skipped.
@@ -59,8 +56,18 @@ inline std::optional<QString> runAsNobody(const QString &testCase, const QString
     if (!passed || !ran)
         qWarning("%s", output.constData());
     [&] {
-        QVERIFY2(passed, qPrintable(QStringLiteral("%1 failed as nobody").arg(testCase)));
-        QVERIFY2(ran, qPrintable(QStringLiteral("%1 did not pass as nobody").arg(testCase)));
+        QVERIFY2(passed, qPrintable(QStringLiteral("%1 failed as %2").arg(testCase, become.join(u' '))));
+        QVERIFY2(ran, qPrintable(QStringLiteral("%1 did not pass as %2").arg(testCase, become.join(u' '))));
     }();
     return std::nullopt;
+}
+
+// The same as the user nobody, who has none of the superuser's rights.
+inline std::optional<QString> runAsNobody(const QString &testCase, const QStringList &reads = {})
+{
+    QString why;
+    const QStringList asNobody = lork::test::asNobody(why);
+    if (asNobody.isEmpty())
+        return why;
+    return runAsOtherUser(asNobody, testCase, reads);
 }

@@ -32,6 +32,37 @@ bool isSuperUser();
 // no way to become it, and why says why.
 QStringList asNobody(QString &why);
 
+// The command that runs a program as another user, who need not exist on this machine:
+// user and group by number, with the further groups given (none where empty). Empty where
+// there is no way to become another user, and why says why.
+QStringList asUser(unsigned user, unsigned group, const QList<unsigned> &groups, QString &why);
+
+// Gives the file at path to the owner and the group, by number. Returns why it failed, and
+// empty where it did.
+QString giveTo(const QString &path, unsigned owner, unsigned group);
+
+// Makes a second name, link, for the file at target (a hard link). Returns why it failed,
+// and empty where it made the name.
+QString makeHardLink(const QString &target, const QString &link);
+
+// From its making to its end, files made by this process take the permissions mask given
+// (the umask on Linux).
+class FileCreationMask
+{
+public:
+    explicit FileCreationMask(int mask);
+    ~FileCreationMask();
+    FileCreationMask(const FileCreationMask &) = delete;
+    FileCreationMask &operator=(const FileCreationMask &) = delete;
+
+    // Why there is no such mask here; empty where it is set.
+    QString failure() const { return m_failure; }
+
+private:
+    QString m_failure;
+    int m_old = 0;
+};
+
 // Why a test cannot make a symbolic link to a file here (QFile::link makes a shortcut on
 // Windows, which the system's own calls do not follow); empty where it can.
 QString whyNoLinks();

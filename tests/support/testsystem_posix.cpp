@@ -68,6 +68,49 @@ QStringList asNobody(QString &why)
             QStringLiteral("--regid=%1").arg(nobody->pw_gid), QStringLiteral("--clear-groups")};
 }
 
+QStringList asUser(unsigned user, unsigned group, const QList<unsigned> &groups, QString &why)
+{
+    const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
+    if (setpriv.isEmpty()) {
+        why = QStringLiteral("setpriv is missing (Debian package util-linux)");
+        return {};
+    }
+    if (geteuid() != 0) {
+        why = QStringLiteral("only root may become another user (CI runs as root)");
+        return {};
+    }
+    QStringList others;
+    for (const unsigned other : groups)
+        others << QString::number(other);
+    return {setpriv, QStringLiteral("--reuid=%1").arg(user), QStringLiteral("--regid=%1").arg(group),
+            others.isEmpty() ? QStringLiteral("--clear-groups")
+                             : QStringLiteral("--groups=%1").arg(others.join(u','))};
+}
+
+QString giveTo(const QString &path, unsigned owner, unsigned group)
+{
+    if (::lchown(QFile::encodeName(path).constData(), uid_t(owner), gid_t(group)) != 0)
+        return QStringLiteral("lchown() failed: %1").arg(lastErrorText());
+    return QString();
+}
+
+QString makeHardLink(const QString &target, const QString &link)
+{
+    if (::link(QFile::encodeName(target).constData(), QFile::encodeName(link).constData()) != 0)
+        return QStringLiteral("link() failed: %1").arg(lastErrorText());
+    return QString();
+}
+
+FileCreationMask::FileCreationMask(int mask)
+    : m_old(int(::umask(mode_t(mask))))
+{
+}
+
+FileCreationMask::~FileCreationMask()
+{
+    ::umask(mode_t(m_old));
+}
+
 QString whyNoLinks()
 {
     return QString();

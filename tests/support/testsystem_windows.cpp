@@ -86,6 +86,32 @@ QStringList asNobody(QString &why)
     return {};
 }
 
+QStringList asUser(unsigned, unsigned, const QList<unsigned> &, QString &why)
+{
+    why = QStringLiteral("a test on Windows cannot become another user");
+    return {};
+}
+
+QString giveTo(const QString &, unsigned, unsigned)
+{
+    return QStringLiteral("Windows has no owner and group by number to give a file to");
+}
+
+QString makeHardLink(const QString &target, const QString &link)
+{
+    if (!CreateHardLinkW(native(link).c_str(), native(target).c_str(), nullptr))
+        return QStringLiteral("CreateHardLinkW failed: %1").arg(lastErrorText());
+    return QString();
+}
+
+// A new file takes its permissions from its folder.
+FileCreationMask::FileCreationMask(int)
+    : m_failure(QStringLiteral("Windows has no umask: a new file takes its folder's permissions"))
+{
+}
+
+FileCreationMask::~FileCreationMask() = default;
+
 QString whyNoLinks()
 {
     // Tried once, on a link of the test's own that leads nowhere.
