@@ -384,6 +384,39 @@ void DealsTest::reverseDealStopsAtAFailedTurn()
              QStringList({"1", "2", "3", "4", "5", "6", "7", "8", "9", "1"}));
     QCOMPARE(QDir(folder.path() + "/pict").entryList({"code.dat.saving-*"}, QDir::Files),
              QStringList());
+
+    // The hint lists the turns the deal made, the last first, and they open the lock; the
+    // slots it never got to are no part of it.
+    if (failure == "picture")
+        QVERIFY(QFile::copy(QStringLiteral(LORK_SOURCE_DIR "/pict/kol2.bmp"), folder.paths().lyingPicture));
+    QStringList made;
+    for (int slot = failingTurn - 1; slot >= 1; --slot)
+        made << record(*game.existingForm2()).at(slot - 1);
+    // A deal stopped at its first turn left the lock open: nothing to turn.
+    const QString hint = made.isEmpty() ? QStringLiteral("For open press")
+                                        : kHintPrefix + made.join(u' ');
+    window.messages.clear();
+    game.showHint();
+    QCOMPARE(window.messages, QStringList{hint});
+    HandleTurn follow(window, folder.paths());
+    for (const QString &handle : made) {
+        const GridPlace place = kGrid.at(handle.toInt() - 1);
+        QVERIFY(!follow.main(place.left, place.top));
+    }
+    QCOMPARE(window.showing, uniformBoard(HandleState::Standing));
+
+    // A level that covers more slots lists no more of them; a deal that goes through lists
+    // its own turns again.
+    game.chooseDifficulty(3);
+    window.messages.clear();
+    game.showHint();
+    QCOMPARE(window.messages, QStringList{hint});
+    random.values = valuesForDigits("9876543210");
+    random.nextIndex = 0;
+    QVERIFY(!game.reverseDeal());
+    window.messages.clear();
+    game.showHint();
+    QCOMPARE(window.messages, QStringList{kHintPrefix + "1 1 2 3 4 5 6 7 8 9"});
 }
 
 void DealsTest::playsInAFolderNamedInAnotherEncoding()
