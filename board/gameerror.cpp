@@ -38,7 +38,7 @@ QString GameError::message() const
                               "файле «%1».\n\nНичего не изменилось. Если на компьютере «%2» "
                               "игра в этой папке закрыта (или папка перенесена оттуда), этот "
                               "файл можно удалить, и тогда играйте здесь.")
-            .arg(file, reason);
+            .arg(file, displayText(reason));
     }
     return reason;
 }

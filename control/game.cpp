@@ -23,6 +23,8 @@ Game::Game(LockWindow &window, DifficultyBoxes &boxes, GamePaths paths, RandomSo
     , m_clock(clock ? *clock : m_ownClock)
     , m_claim(m_paths.folderClaim)
 {
+    // Messages name files with their whole folder, also after the folder is deleted.
+    rememberWorkingFolder();
 }
 
 Game::~Game() = default;

@@ -4,6 +4,7 @@
 #include "boardfile.h"
 #include "handlepictures.h"
 #include "russianplural.h"
+#include "support/localeswitch.h"
 #include "support/testfolder.h"
 #include "support/testsystem.h"
 #include "support/watchdog.h"
@@ -11,6 +12,9 @@
 
 #include <QRandomGenerator>
 #include <QTest>
+
+#include <cerrno>
+#include <cstring>
 
 using namespace lork;
 using lork::test::EntryType;
@@ -73,6 +77,8 @@ private slots:
     void cleanUpRemovesOnlyTheSavesLeftovers_data();
     void cleanUpRemovesOnlyTheSavesLeftovers();
     void reasonsComeFromTheErrorNumber();
+    void systemWordsInTheLocalesEncoding_data();
+    void systemWordsInTheLocalesEncoding();
     void refusesALinkLoop();
 };
 
@@ -529,6 +535,34 @@ void BoardFileTest::reasonsComeFromTheErrorNumber()
     QCOMPARE(describeSystemError(unnamed.code),
              "системная ошибка (" + lork::test::systemWords(unnamed.code) + ")");
     QCOMPARE(describeSystemError(0), "неизвестная ошибка");
+}
+
+void BoardFileTest::systemWordsInTheLocalesEncoding_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::newRow("ru_RU.UTF-8") << "ru_RU.UTF-8";
+    QTest::newRow("ru_RU.CP1251") << "ru_RU.CP1251";
+    QTest::newRow("ru_RU.KOI8-R") << "ru_RU.KOI8-R";
+}
+
+void BoardFileTest::systemWordsInTheLocalesEncoding()
+{
+    QFETCH(QString, locale);
+    if (const QString why = lork::test::whyNoLocaleEncodings(); !why.isEmpty())
+        QSKIP(qPrintable(why));
+    LocaleSwitch locales;
+    // The same words as the system gives them in UTF-8, to compare with.
+    if (const auto why = locales.use(QStringLiteral("ru_RU.UTF-8")))
+        QSKIP(qPrintable(*why));
+    const QString words = QString::fromUtf8(std::strerror(ENOENT));
+    if (const auto why = locales.use(locale))
+        QSKIP(qPrintable(*why));
+
+    TestFolder folder;
+    Board board;
+    const auto error = BoardFile(folder.boardPath()).read(board);
+    QVERIFY(error);
+    QCOMPARE(error->reason, "такого файла или папки нет (" + words + ")");
 }
 
 void BoardFileTest::refusesALinkLoop()

@@ -68,6 +68,23 @@ QStringList asNobody(QString &why)
             QStringLiteral("--regid=%1").arg(nobody->pw_gid), QStringLiteral("--clear-groups")};
 }
 
+QString whyNoRemovedWorkingFolder()
+{
+    return QString();
+}
+
+QString whyNoLocaleEncodings()
+{
+    return QString();
+}
+
+QString whyNotInAName(const QString &name)
+{
+    if (name.contains(u'/') || name.contains(QChar(0)))
+        return QStringLiteral("a name holds no '/' and no NUL");
+    return QString();
+}
+
 QString whyNoLinks()
 {
     return QString();
