@@ -77,6 +77,7 @@ private slots:
     void cleanUpRemovesOnlyTheSavesLeftovers_data();
     void cleanUpRemovesOnlyTheSavesLeftovers();
     void reasonsComeFromTheErrorNumber();
+    void folderOfKeepsEveryCharacter();
     void systemWordsInTheLocalesEncoding_data();
     void systemWordsInTheLocalesEncoding();
     void refusesALinkLoop();
@@ -535,6 +536,15 @@ void BoardFileTest::reasonsComeFromTheErrorNumber()
     QCOMPARE(describeSystemError(unnamed.code),
              "системная ошибка (" + lork::test::systemWords(unnamed.code) + ")");
     QCOMPARE(describeSystemError(0), "неизвестная ошибка");
+}
+
+void BoardFileTest::folderOfKeepsEveryCharacter()
+{
+    // A name as the system layer gives it back on Linux, with a byte that is no UTF-8
+    // (U+DCC8 for the byte c8) beside a U+FEFF: the folder keeps both, so that it leads to
+    // the same folder on its way back to the system.
+    const QString folder = QStringLiteral("/tmp/a") + QChar(0xdcc8) + QChar(0xfeff) + u'b';
+    QCOMPARE(folderOf(folder + "/code.dat"), folder);
 }
 
 void BoardFileTest::systemWordsInTheLocalesEncoding_data()
