@@ -1,7 +1,8 @@
 // SPDX-FileCopyrightText: The lork developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The random deal and the reverse deal, with chance under the test's control; and the game
-// in a folder whose name the system's narrow encoding cannot hold (no UTF-8 on Linux).
+// in a folder whose name the system's narrow encoding cannot hold (no UTF-8 on Linux), in
+// one whose name holds characters that do not print, and in one deleted while it plays.
 #include "form2.h"
 #include "game.h"
 #include "handleturn.h"
