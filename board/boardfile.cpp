@@ -59,15 +59,6 @@ bool isSavingSuffix(QStringView suffix)
            });
 }
 
-// The reason a failure gives, unless the folder itself is missing: the player is then told
-// which folder, with its whole path.
-QString reasonFor(const SystemError &error, const QString &path)
-{
-    if (error.failure == SystemFailure::NotFound && !isFolder(folderOf(path)))
-        return QStringLiteral("нет папки «%1»").arg(displayPath(folderOf(path)));
-    return error.reason();
-}
-
 bool isLineEnd(char c)
 {
     return c == '\r' || c == '\n';
@@ -129,7 +120,8 @@ std::optional<QString> BoardFile::parse(const QByteArray &head, Board &board)
 std::optional<GameError> BoardFile::read(Board &board) const
 {
     const auto fail = [&](const SystemError &error) {
-        return GameError{GameError::Kind::BoardUnreadable, m_path, reasonFor(error, m_path)};
+        return GameError{GameError::Kind::BoardUnreadable, m_path,
+                         reasonAt(error, m_path, FileUse::Reading)};
     };
     SystemFile file;
     if (auto error = SystemFile::openForReading(m_path, file))
@@ -167,9 +159,11 @@ std::optional<GameError> BoardFile::write(const Board &board) const
     // A board file that is a link stays one: the save goes to the file it points to.
     QString target;
     if (auto error = resolveLinks(m_path, target))
-        return fail(error->reason());
+        return fail(reasonAt(*error, m_path, FileUse::Reading));
+    // A refusal here is the file's own or that of a folder on the way; whether its folder
+    // takes a new file is known when the new file is made, below.
     if (auto error = checkReplaceable(target, oldBoardThere))
-        return fail(error->reason());
+        return fail(reasonAt(*error, target, FileUse::Reading));
 
     // The new board goes into a file of its own beside the old one, and replaces it by a
     // rename only once every byte is known to be on disk. This is written by hand on
@@ -183,7 +177,7 @@ std::optional<GameError> BoardFile::write(const Board &board) const
     SystemFile file;
     QString saving;
     if (auto error = createSavingFile(target, file, saving))
-        return fail(reasonFor(*error, target));
+        return fail(reasonAt(*error, target, FileUse::Writing));
     const auto abandon = [&](const SystemError &error) {
         file.close();
         removeFile(saving);

@@ -35,7 +35,7 @@ std::optional<GameError> loadPicture(const QString &path, QImage &image)
     // pipe in the picture's place is refused instead of waited on.
     SystemFile file;
     if (auto error = SystemFile::openForReading(path, file))
-        return fail(error->reason());
+        return fail(reasonAt(*error, path, FileUse::Reading));
     QByteArray bytes;
     if (auto error = file.readUpTo(kMaxPictureBytes, bytes))
         return fail(error->reason());

@@ -1,7 +1,8 @@
 // SPDX-FileCopyrightText: The lork developers
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The words for the system's failures, the same on every system; each system's own file
-// says which of them its codes stand for.
+// The words for the system's failures and the way a message shows what came from outside,
+// the same on every system; each system's own file says which of the failures its codes
+// stand for.
 #include "systemfile.h"
 
 #include <utility>
@@ -64,6 +65,84 @@ QString SystemError::reason() const
 QString describeSystemError(int code)
 {
     return systemError(code).reason();
+}
+
+QString reasonAt(const SystemError &error, const QString &path, FileUse use)
+{
+    const QString folder = folderOf(path);
+    if (error.failure == SystemFailure::NotFound && !isFolder(folder))
+        return QStringLiteral("нет папки «%1»").arg(displayPath(folder));
+    // The system says no more than "no rights" whether the file or a folder refused, and
+    // a player who is told the file lacks rights looks at the wrong place.
+    if (error.failure != SystemFailure::AccessDenied && error.failure != SystemFailure::NotPermitted)
+        return error.reason();
+    const auto withSystemText = [&](const QString &words) {
+        return error.systemText.isEmpty() ? words
+                                          : QStringLiteral("%1 (%2)").arg(words, error.systemText);
+    };
+    if (const QString barring = folderBarring(path); !barring.isEmpty())
+        return withSystemText(QStringLiteral("нет прав доступа к папке «%1»").arg(displayPath(barring)));
+    if (use == FileUse::Writing && !mayWriteInFolder(folder))
+        return withSystemText(QStringLiteral("нет прав на запись в папку «%1»").arg(displayPath(folder)));
+    return error.reason();
+}
+
+namespace {
+
+// Whether a character shows as itself in a message box: not a control, format (among them
+// the bidirectional controls and invisible tags) or line or paragraph separator, and no
+// surrogate left without its pair.
+bool showsAsItself(char32_t code)
+{
+    switch (QChar::category(code)) {
+    case QChar::Other_Control:
+    case QChar::Other_Format:
+    case QChar::Other_Surrogate:
+    case QChar::Separator_Line:
+    case QChar::Separator_Paragraph:
+        return false;
+    default:
+        break;
+    }
+    // The embeddings, overrides and isolates, whatever the Unicode tables at hand call them.
+    switch (QChar::direction(code)) {
+    case QChar::DirLRE:
+    case QChar::DirLRO:
+    case QChar::DirRLE:
+    case QChar::DirRLO:
+    case QChar::DirPDF:
+    case QChar::DirLRI:
+    case QChar::DirRLI:
+    case QChar::DirFSI:
+    case QChar::DirPDI:
+        return false;
+    default:
+        return true;
+    }
+}
+
+} // namespace
+
+QString displayText(const QString &text)
+{
+    QString shown;
+    shown.reserve(text.size());
+    for (qsizetype k = 0; k < text.size();) {
+        char32_t code = text[k].unicode();
+        qsizetype length = 1;
+        if (text[k].isHighSurrogate() && k + 1 < text.size() && text[k + 1].isLowSurrogate()) {
+            code = QChar::surrogateToUcs4(text[k], text[k + 1]);
+            length = 2;
+        }
+        if (showsAsItself(code)) {
+            shown += QStringView(text).mid(k, length);
+        } else {
+            shown += QStringLiteral("\\x{%1}")
+                         .arg(QString::number(uint(code), 16).toUpper().rightJustified(4, u'0'));
+        }
+        k += length;
+    }
+    return shown;
 }
 
 // Owning the handle is the same on every system; only close() is the system's own.

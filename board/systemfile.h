@@ -72,6 +72,14 @@ SystemError systemError(int code);
 // (No space left on device)".
 QString describeSystemError(int code);
 
+// What a failed step wanted of a file: to read it, or to make or replace it in its folder.
+enum class FileUse { Reading, Writing };
+
+// The reason for a failed step on the file at path, naming the folder where the folder and
+// not the file is at fault: one that is missing, one on the way that the player may not
+// enter, or, for a write, the file's own folder when the player may not make files in it.
+QString reasonAt(const SystemError &error, const QString &path, FileUse use);
+
 // An open file, closed when it goes. The system's handle inside is of no use outside
 // this layer.
 class SystemFile
@@ -171,9 +179,28 @@ struct FolderEntry {
 // read gives none.
 QList<FolderEntry> entriesBeside(const QString &path, const QString &prefix);
 
+// The first folder on the way to path that the player may not enter, so that nothing
+// below it can be reached; empty where every folder on the way lets the player through.
+QString folderBarring(const QString &path);
+
+// Whether the player may make and replace files in folder.
+bool mayWriteInFolder(const QString &folder);
+
 // A path as the player reads it in a message: with its whole folder from the root, in the
-// system's own form. Bytes that are no text, and control characters, are written \xNN.
+// system's own form. Bytes that are no text are written \xNN, and characters that do not
+// print as displayText() writes them.
 QString displayPath(const QString &path);
+
+// Remembers the working folder as it is now, so that a message can still name a file with
+// its whole folder once the system cannot tell it any more (a working folder deleted while
+// the game runs). The game calls it when it starts.
+void rememberWorkingFolder();
+
+// Text from outside (a file's name, a computer's name) as a message shows it: a character
+// that would not show as itself, but break the message's line, reverse what follows it or
+// vanish (the control, format and separator characters, among them the bidirectional
+// controls), is written \x{NNNN}, its code point in hex: U+202E as \x{202E}.
+QString displayText(const QString &text);
 
 // From now on, when the system asks the program to end (SIGTERM, SIGHUP or SIGINT here:
 // a log-out, a closed terminal, Ctrl+C), the application quits through its event loop as a

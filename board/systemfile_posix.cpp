@@ -12,6 +12,7 @@
 
 #include <QCoreApplication>
 #include <QSocketNotifier>
+#include <QStringDecoder>
 
 #include <algorithm>
 #include <cerrno>
@@ -22,6 +23,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <grp.h>
+#include <langinfo.h>
 #include <pwd.h>
 #include <sys/file.h>
 #include <sys/socket.h>
@@ -96,7 +98,8 @@ QString decoded(const QByteArray &bytes, Escape escape)
             ++k;
             continue;
         }
-        text += QString::fromUcs4(&code, 1);
+        // Not by QString::fromUcs4, which would drop a U+FEFF as a byte order mark.
+        text += QStringView(QChar::fromUcs4(code));
         k += length;
     }
     return text;
@@ -147,6 +150,27 @@ QByteArray folderBytes(const QByteArray &path)
     if (slash == 0)
         return QByteArrayLiteral("/");
     return path.left(slash);
+}
+
+// The working folder as rememberWorkingFolder() found it.
+QByteArray rememberedWorkingFolder;
+
+// The system's words for an error, in the encoding of the player's locale: Qt takes every
+// 8-bit text on Linux for UTF-8, and under ru_RU.CP1251 or ru_RU.KOI8-R they are not.
+QString systemWords(const char *words)
+{
+    QStringDecoder decoder(::nl_langinfo(CODESET));
+    if (!decoder.isValid())
+        return QString::fromLocal8Bit(words);
+    return decoder.decode(QByteArrayView(words));
+}
+
+// Whether the player is refused what mode asks of path (X_OK, W_OK) for lack of rights; a
+// path that fails for any other reason is not refused here.
+bool refusedRights(const QByteArray &path, int mode)
+{
+    return ::faccessat(AT_FDCWD, path.constData(), mode, AT_EACCESS) != 0
+        && (errno == EACCES || errno == EPERM);
 }
 
 QByteArray workingFolder()
@@ -236,7 +260,7 @@ SystemError systemError(int code)
     error.code = code;
     if (code == 0)
         return error;
-    error.systemText = QString::fromLocal8Bit(std::strerror(code));
+    error.systemText = systemWords(std::strerror(code));
     switch (code) {
     case ENOENT: error.failure = SystemFailure::NotFound; break;
     case EEXIST: error.failure = SystemFailure::AlreadyExists; break;
@@ -582,11 +606,42 @@ QList<FolderEntry> entriesBeside(const QString &path, const QString &prefix)
     return entries;
 }
 
+QString folderBarring(const QString &path)
+{
+    // Walked from the top, since a folder the player may not enter hides every folder
+    // below it, and each of them would be refused as well.
+    const QByteArray bytes = native(path);
+    QByteArray folder = bytes.startsWith('/') ? QByteArrayLiteral("/") : QByteArrayLiteral(".");
+    if (refusedRights(folder, X_OK))
+        return fromNative(folder);
+    for (qsizetype slash = bytes.indexOf('/', 1); slash > 0; slash = bytes.indexOf('/', slash + 1)) {
+        folder = bytes.left(slash);
+        if (refusedRights(folder, X_OK))
+            return fromNative(folder);
+    }
+    return QString();
+}
+
+bool mayWriteInFolder(const QString &folder)
+{
+    return !refusedRights(native(folder), W_OK | X_OK);
+}
+
+void rememberWorkingFolder()
+{
+    if (const QByteArray folder = workingFolder(); !folder.isEmpty())
+        rememberedWorkingFolder = folder;
+}
+
 QString displayPath(const QString &path)
 {
     QByteArray bytes = native(path);
     if (!bytes.startsWith('/')) {
-        const QByteArray folder = workingFolder();
+        // Once the working folder is deleted the system no longer names it, though the game
+        // still plays there; the one the game started in is the one it was.
+        QByteArray folder = workingFolder();
+        if (folder.isEmpty())
+            folder = rememberedWorkingFolder;
         if (!folder.isEmpty()) {
             while (bytes.startsWith("./"))
                 bytes.remove(0, 2);
@@ -598,17 +653,7 @@ QString displayPath(const QString &path)
     const auto hex = [](QString &out, unsigned char byte) {
         out += QStringLiteral("\\x%1").arg(byte, 2, 16, QLatin1Char('0'));
     };
-    QString text = decoded(bytes, hex);
-    // Control characters would break the message's lines.
-    QString shown;
-    shown.reserve(text.size());
-    for (const QChar c : text) {
-        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
-            hex(shown, static_cast<unsigned char>(c.unicode()));
-        else
-            shown += c;
-    }
-    return shown;
+    return displayText(decoded(bytes, hex));
 }
 
 void quitOnEndRequests()

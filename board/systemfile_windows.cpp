@@ -493,6 +493,32 @@ QList<FolderEntry> entriesBeside(const QString &path, const QString &prefix)
     return entries;
 }
 
+QString folderBarring(const QString &)
+{
+    // Windows lets everyone through a folder they may not open ("bypass traverse checking"
+    // is every user's right), so no folder on the way bars a file below it.
+    return QString();
+}
+
+bool mayWriteInFolder(const QString &folder)
+{
+    // The folder opened with the right to add a file in it, which its access list grants
+    // or refuses.
+    const HANDLE handle = CreateFileW(native(folder).c_str(), FILE_ADD_FILE,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return GetLastError() != ERROR_ACCESS_DENIED;
+    CloseHandle(handle);
+    return true;
+}
+
+void rememberWorkingFolder()
+{
+    // Windows keeps a folder from being removed while a program works in it, so the
+    // system can always tell the working folder.
+}
+
 QString displayPath(const QString &path)
 {
     // The whole path from its drive, with backslashes, as Explorer shows it.
@@ -507,16 +533,7 @@ QString displayPath(const QString &path)
             text = QString::fromStdWString(full);
         }
     }
-    // Control characters would break the message's lines.
-    QString shown;
-    shown.reserve(text.size());
-    for (const QChar c : text) {
-        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
-            shown += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
-        else
-            shown += c;
-    }
-    return shown;
+    return displayText(text);
 }
 
 void quitOnEndRequests()

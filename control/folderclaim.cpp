@@ -15,19 +15,16 @@ namespace {
 constexpr qint64 kMaxClaimBytes = 1024;
 
 // The computer a claim file names, or nothing when the file is empty or cannot be read
-// as a claim. Written as text that shows: it goes into a message.
+// as a claim. Kept as the file has it: the message writes out what would not print.
 QString computerNamedIn(const QByteArray &bytes)
 {
     const QList<QByteArray> lines = bytes.split('\n');
     bool isPid = false;
     if (lines.size() < 3 || lines[0].toLongLong(&isPid) <= 0 || !isPid)
         return QString();
-    QString name;
-    for (const QChar c : QString::fromUtf8(lines[2]).left(255)) {
-        if (c.isPrint())
-            name += c;
-    }
-    return name;
+    // A claim file edited on Windows may end its lines in CR LF; the CR is no part of the name.
+    const QByteArray name = lines[2].endsWith('\r') ? lines[2].chopped(1) : lines[2];
+    return QString::fromUtf8(name).left(255);
 }
 
 } // namespace

@@ -22,6 +22,8 @@ Game::Game(LockWindow &window, DifficultyBoxes &boxes, GamePaths paths, RandomSo
     , m_random(random ? *random : m_ownRandom)
     , m_clock(clock ? *clock : m_ownClock)
 {
+    // Messages name files with their whole folder, also after the folder is deleted.
+    rememberWorkingFolder();
 }
 
 Game::~Game() = default;
@@ -183,6 +185,7 @@ std::optional<GameError> Game::reverseDeal()
     HandleTurn turn(dealing, m_paths);
     const int turns = slotsForLevel(record.che());
     int made = 0;
+    m_madeSlots = Form2::kSlotCount;
     for (int slot = 1; slot <= turns; ++slot) {
         const int handle = record.cif(slot).toInt();
         if (handle < 1 || handle > kHandleCount)
@@ -190,6 +193,7 @@ std::optional<GameError> Game::reverseDeal()
         // Positions travel as single precision; the turn rounds them to whole twips.
         const QPointF place = m_window.handlePosition(handle);
         if (auto error = turn.main(static_cast<float>(place.x()), static_cast<float>(place.y()))) {
+            m_madeSlots = slot - 1;
             error->outcome = stoppedDeal(*error, made, turns);
             return error;
         }
@@ -203,7 +207,7 @@ std::optional<GameError> Game::reverseDeal()
 
 void Game::showHint()
 {
-    m_window.showMessage(solutionHint(form2()));
+    m_window.showMessage(solutionHint(form2(), m_madeSlots));
 }
 
 void Game::chooseDifficulty(int level)

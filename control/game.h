@@ -58,7 +58,8 @@ public:
     // deal got. The recorded turns are not said aloud, only the board the deal leaves.
     [[nodiscard]] std::optional<GameError> reverseDeal();
 
-    // "Открыть": shows the turns of the last reverse deal that open the lock again.
+    // "Открыть": shows the turns of the last reverse deal that open the lock again; after a
+    // deal that stopped at a failed turn, only the turns it made.
     void showHint();
 
     // The click on box `level` (1 to 3): clears the other two and makes `level` the
@@ -82,6 +83,9 @@ private:
     RandomSource &m_random;
     const Clock &m_clock;
     std::unique_ptr<Form2> m_form2;
+    // The slots of the move record whose turns the last reverse deal made: all of them,
+    // unless it stopped at a failed turn.
+    int m_madeSlots = Form2::kSlotCount;
     // The claim this copy holds, once it has one.
     std::unique_ptr<FolderClaim> m_claim;
 };

@@ -4,6 +4,7 @@
 // board file as it was, and the reason is right whatever language the system speaks.
 // Mounting needs root, as in CI; other users skip these cases.
 #include "boardfile.h"
+#include "support/localeswitch.h"
 #include "support/mount.h"
 #include "support/testsystem.h"
 #include "support/testfolder.h"
@@ -12,9 +13,7 @@
 #include <QTest>
 
 #include <cerrno>
-#include <clocale>
 #include <cstring>
-#include <optional>
 
 
 using namespace lork;
@@ -26,55 +25,6 @@ QString systemText(int errorNumber)
 {
     return QString::fromLocal8Bit(std::strerror(errorNumber));
 }
-
-// Puts the whole process into a locale for one test, so that the system words its errors
-// in that language; the locale the test started in comes back at the end.
-class LocaleSwitch
-{
-public:
-    LocaleSwitch()
-        : m_old(std::setlocale(LC_ALL, nullptr))
-        , m_language(qgetenv("LANGUAGE"))
-    {
-        // LANGUAGE would choose the messages' language over the locale.
-        qunsetenv("LANGUAGE");
-    }
-    ~LocaleSwitch()
-    {
-        std::setlocale(LC_ALL, m_old.constData());
-        if (!m_language.isNull())
-            qputenv("LANGUAGE", m_language);
-    }
-
-    // Switches to name ("ru_RU.UTF-8"), generating the locale first when it is missing.
-    // Says why not when it cannot, or when the system would still speak English there.
-    std::optional<QString> use(const QString &name)
-    {
-        std::setlocale(LC_ALL, "C");
-        const QString english = systemText(ENOSPC);
-        if (!switchTo(name))
-            return QStringLiteral("the locale %1 is missing and localedef could not make it "
-                                  "(Debian package locales)").arg(name);
-        if (!name.startsWith(QLatin1String("C.")) && systemText(ENOSPC) == english)
-            return QStringLiteral("the system's own messages are not installed for %1 (Debian "
-                                  "package libc-l10n), so this row would repeat C.UTF-8").arg(name);
-        return std::nullopt;
-    }
-
-private:
-    static bool switchTo(const QString &name)
-    {
-        if (std::setlocale(LC_ALL, qPrintable(name)))
-            return true;
-        const QString source = name.section(u'.', 0, 0);
-        const QString charmap = name.section(u'.', 1);
-        return runProgram(QStringLiteral("localedef"), {"-i", source, "-f", charmap, name})
-            && std::setlocale(LC_ALL, qPrintable(name));
-    }
-
-    QByteArray m_old;
-    QByteArray m_language;
-};
 
 } // namespace
 

@@ -4,6 +4,7 @@
 #include "boardfile.h"
 #include "handlepictures.h"
 #include "russianplural.h"
+#include "support/localeswitch.h"
 #include "support/otheruser.h"
 #include "support/testfolder.h"
 #include "support/testsystem.h"
@@ -15,6 +16,7 @@
 #include <QTest>
 
 #include <cerrno>
+#include <cstring>
 
 using namespace lork;
 using lork::test::EntryType;
@@ -80,6 +82,9 @@ private slots:
     void cleanUpRemovesOnlyTheSavesLeftovers_data();
     void cleanUpRemovesOnlyTheSavesLeftovers();
     void reasonsComeFromTheErrorNumber();
+    void folderOfKeepsEveryCharacter();
+    void systemWordsInTheLocalesEncoding_data();
+    void systemWordsInTheLocalesEncoding();
     void refusesALinkLoop();
 };
 
@@ -672,6 +677,43 @@ void BoardFileTest::reasonsComeFromTheErrorNumber()
     QCOMPARE(describeSystemError(unnamed.code),
              "системная ошибка (" + lork::test::systemWords(unnamed.code) + ")");
     QCOMPARE(describeSystemError(0), "неизвестная ошибка");
+}
+
+void BoardFileTest::folderOfKeepsEveryCharacter()
+{
+    // A name as the system layer gives it back on Linux, with a byte that is no UTF-8
+    // (U+DCC8 for the byte c8) beside a U+FEFF: the folder keeps both, so that it leads to
+    // the same folder on its way back to the system.
+    const QString folder = QStringLiteral("/tmp/a") + QChar(0xdcc8) + QChar(0xfeff) + u'b';
+    QCOMPARE(folderOf(folder + "/code.dat"), folder);
+}
+
+void BoardFileTest::systemWordsInTheLocalesEncoding_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::newRow("ru_RU.UTF-8") << "ru_RU.UTF-8";
+    QTest::newRow("ru_RU.CP1251") << "ru_RU.CP1251";
+    QTest::newRow("ru_RU.KOI8-R") << "ru_RU.KOI8-R";
+}
+
+void BoardFileTest::systemWordsInTheLocalesEncoding()
+{
+    QFETCH(QString, locale);
+    if (const QString why = lork::test::whyNoLocaleEncodings(); !why.isEmpty())
+        QSKIP(qPrintable(why));
+    LocaleSwitch locales;
+    // The same words as the system gives them in UTF-8, to compare with.
+    if (const auto why = locales.use(QStringLiteral("ru_RU.UTF-8")))
+        QSKIP(qPrintable(*why));
+    const QString words = QString::fromUtf8(std::strerror(ENOENT));
+    if (const auto why = locales.use(locale))
+        QSKIP(qPrintable(*why));
+
+    TestFolder folder;
+    Board board;
+    const auto error = BoardFile(folder.boardPath()).read(board);
+    QVERIFY(error);
+    QCOMPARE(error->reason, "такого файла или папки нет (" + words + ")");
 }
 
 void BoardFileTest::refusesALinkLoop()

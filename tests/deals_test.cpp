@@ -1,7 +1,8 @@
 // SPDX-FileCopyrightText: The lork developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The random deal and the reverse deal, with chance under the test's control; and the game
-// in a folder whose name the system's narrow encoding cannot hold (no UTF-8 on Linux).
+// in a folder whose name the system's narrow encoding cannot hold (no UTF-8 on Linux), in
+// one whose name holds characters that do not print, and in one deleted while it plays.
 #include "form2.h"
 #include "game.h"
 #include "handleturn.h"
@@ -13,6 +14,7 @@
 #include "support/testfolder.h"
 #include "support/testsystem.h"
 
+#include <QScopeGuard>
 #include <QTest>
 
 #include <cerrno>
@@ -57,6 +59,9 @@ private slots:
     void reverseDealStopsAtAFailedTurn_data();
     void reverseDealStopsAtAFailedTurn();
     void playsInAFolderNamedInAnotherEncoding();
+    void messagesShowWhatDoesNotPrint_data();
+    void messagesShowWhatDoesNotPrint();
+    void messagesKeepTheWholePathOfADeletedWorkingFolder();
 };
 
 void DealsTest::randomDealFollowsTheDigits()
@@ -384,6 +389,39 @@ void DealsTest::reverseDealStopsAtAFailedTurn()
              QStringList({"1", "2", "3", "4", "5", "6", "7", "8", "9", "1"}));
     QCOMPARE(QDir(folder.path() + "/pict").entryList({"code.dat.saving-*"}, QDir::Files),
              QStringList());
+
+    // The hint lists the turns the deal made, the last first, and they open the lock; the
+    // slots it never got to are no part of it.
+    if (failure == "picture")
+        QVERIFY(QFile::copy(QStringLiteral(LORK_SOURCE_DIR "/pict/kol2.bmp"), folder.paths().lyingPicture));
+    QStringList made;
+    for (int slot = failingTurn - 1; slot >= 1; --slot)
+        made << record(*game.existingForm2()).at(slot - 1);
+    // A deal stopped at its first turn left the lock open: nothing to turn.
+    const QString hint = made.isEmpty() ? QStringLiteral("For open press")
+                                        : kHintPrefix + made.join(u' ');
+    window.messages.clear();
+    game.showHint();
+    QCOMPARE(window.messages, QStringList{hint});
+    HandleTurn follow(window, folder.paths());
+    for (const QString &handle : made) {
+        const GridPlace place = kGrid.at(handle.toInt() - 1);
+        QVERIFY(!follow.main(place.left, place.top));
+    }
+    QCOMPARE(window.showing, uniformBoard(HandleState::Standing));
+
+    // A level that covers more slots lists no more of them; a deal that goes through lists
+    // its own turns again.
+    game.chooseDifficulty(3);
+    window.messages.clear();
+    game.showHint();
+    QCOMPARE(window.messages, QStringList{hint});
+    random.values = valuesForDigits("9876543210");
+    random.nextIndex = 0;
+    QVERIFY(!game.reverseDeal());
+    window.messages.clear();
+    game.showHint();
+    QCOMPARE(window.messages, QStringList{kHintPrefix + "1 1 2 3 4 5 6 7 8 9"});
 }
 
 void DealsTest::playsInAFolderNamedInAnotherEncoding()
@@ -427,6 +465,114 @@ void DealsTest::playsInAFolderNamedInAnotherEncoding()
     QVERIFY(!QFileInfo::exists(paths.folderClaim));
     QCOMPARE(QDir(QStringLiteral("pict")).entryList(QDir::Files | QDir::Hidden | QDir::System),
              QStringList({"code.dat", "kol2.bmp"}));
+}
+
+void DealsTest::messagesShowWhatDoesNotPrint_data()
+{
+    QTest::addColumn<QString>("odd");   // a piece of a folder's name and of a computer's
+    QTest::addColumn<QString>("shown"); // how a message shows it
+    // Not by QString::fromUcs4, which takes U+FEFF for a byte order mark and drops it.
+    const auto character = [](char32_t code) { return QStringView(QChar::fromUcs4(code)).toString(); };
+    const auto row = [&](const char *name, char32_t code, const char *shown) {
+        QTest::newRow(name) << character(code) << QString::fromLatin1(shown);
+    };
+    row("line separator", 0x2028, "\\x{2028}");
+    row("paragraph separator", 0x2029, "\\x{2029}");
+    row("right-to-left override", 0x202e, "\\x{202E}");
+    row("left-to-right embedding", 0x202a, "\\x{202A}");
+    row("right-to-left mark", 0x200f, "\\x{200F}");
+    row("right-to-left isolate", 0x2067, "\\x{2067}");
+    row("pop directional isolate", 0x2069, "\\x{2069}");
+    row("Arabic letter mark", 0x061c, "\\x{061C}");
+    row("next line", 0x0085, "\\x{0085}");
+    row("control sequence introducer", 0x009b, "\\x{009B}");
+    row("line feed", 0x000a, "\\x{000A}");
+    row("escape", 0x001b, "\\x{001B}");
+    row("delete", 0x007f, "\\x{007F}");
+    row("zero width space", 0x200b, "\\x{200B}");
+    row("byte order mark", 0xfeff, "\\x{FEFF}");
+    row("soft hyphen", 0x00ad, "\\x{00AD}");
+    row("tag letter A", 0xe0041, "\\x{E0041}");
+    // What prints stays as it is.
+    QTest::newRow("Cyrillic") << QStringLiteral("Игры") << QStringLiteral("Игры");
+    QTest::newRow("combining accent") << QStringLiteral("е\u0301") << QStringLiteral("е\u0301");
+    QTest::newRow("no-break space") << QStringLiteral("\u00a0") << QStringLiteral("\u00a0");
+    QTest::newRow("emoji") << character(0x1f511) << character(0x1f511);
+}
+
+void DealsTest::messagesShowWhatDoesNotPrint()
+{
+    QFETCH(QString, odd);
+    QFETCH(QString, shown);
+    const QString name = "игра" + odd + "1";
+    if (const QString why = lork::test::whyNotInAName(name); !why.isEmpty())
+        QSKIP(qPrintable(why));
+    TestFolder parent(false);
+    QVERIFY(QDir(parent.path()).mkdir(name));
+    const TestFolder folder(true, parent.path() + u'/' + name);
+    // A claim left by a game on a computer whose name holds the same character.
+    {
+        QFile claim(folder.paths().folderClaim);
+        QVERIFY(claim.open(QIODevice::WriteOnly));
+        claim.write(FolderClaim::contents(1, "pc" + odd));
+    }
+    FakeLockWindow window;
+    RecordingBoxes boxes;
+    Game game(window, boxes, folder.paths());
+
+    const auto error = game.turnHandle(1320, 1440);
+    QVERIFY(error);
+    QCOMPARE(error->kind, GameError::Kind::FolderClaimedElsewhere);
+    const QString message = error->message();
+    const QString claim = QFileInfo(folder.paths().folderClaim).fileName();
+    const QString leaf = QFileInfo(folder.path()).fileName();
+    const QString file = QDir::toNativeSeparators(parent.path() + "/игра" + shown + "1/" + leaf
+                                                  + "/pict/" + claim);
+    QVERIFY2(message.contains("«" + file + "»"), qPrintable(message));
+    // A claim's lines end in line feeds, so no computer's name in it holds one.
+    if (!odd.contains(u'\n'))
+        QVERIFY2(message.contains("«pc" + shown + "»"), qPrintable(message));
+    // Nowhere else either: only the message's own words hold it, as they do for any name.
+    if (odd != shown) {
+        const GameError plain{GameError::Kind::FolderClaimedElsewhere, folder.paths().folderClaim, "pc"};
+        QCOMPARE(message.count(odd), plain.message().count(odd));
+    }
+    QVERIFY(window.shown.isEmpty());
+}
+
+void DealsTest::messagesKeepTheWholePathOfADeletedWorkingFolder()
+{
+    if (const QString why = lork::test::whyNoRemovedWorkingFolder(); !why.isEmpty())
+        QSKIP(qPrintable(why));
+    const QString source = QFileInfo(QStringLiteral(LORK_SOURCE_DIR)).absoluteFilePath();
+    TestFolder parent(false);
+    const QString work = parent.path() + "/game";
+    QVERIFY(QDir().mkpath(work + "/pict"));
+    for (const char *picture : {"pict/kol1.bmp", "pict/kol2.bmp"})
+        QVERIFY(QFile::copy(source + u'/' + QLatin1String(picture), work + u'/' + QLatin1String(picture)));
+    const QString back = QDir::currentPath();
+    const auto goBack = qScopeGuard([&] { QDir::setCurrent(back); });
+    QVERIFY(QDir::setCurrent(work));
+    // As the system names it, links in the way followed.
+    const QString whole = QDir::currentPath();
+
+    FakeLockWindow window;
+    RecordingBoxes boxes;
+    Game game(window, boxes);
+    QVERIFY(!game.turnHandle(1320, 1440));
+    // The folder goes while the game plays in it, and with it every way to ask the system
+    // where the game plays.
+    QVERIFY(QDir(work).removeRecursively());
+
+    const auto error = game.turnHandle(1320, 1440);
+    QVERIFY(error);
+    QCOMPARE(error->kind, GameError::Kind::BoardUnreadable);
+    const QString pict = QDir::toNativeSeparators(whole + "/pict");
+    QCOMPARE(error->reason, "нет папки «" + pict + "»");
+    QVERIFY2(error->message().startsWith("Не удаётся прочитать файл доски «" + pict
+                                         + QDir::separator() + "code.dat»: "),
+             qPrintable(error->message()));
+    QCOMPARE(window.counter, QStringLiteral("1"));
 }
 
 QTEST_GUILESS_MAIN(DealsTest)

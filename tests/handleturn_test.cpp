@@ -12,6 +12,7 @@
 
 #include "systemfile.h"
 
+#include <QScopeGuard>
 #include <QSet>
 #include <QTest>
 
@@ -257,6 +258,10 @@ void HandleTurnTest::failedTurnChangesNothing_data()
                                          << "pict/code.dat";
     // Made so by the player: the turn is refused as a plain write would be.
     QTest::newRow("board file read-only") << "read-only" << "3" << unwritable << "pict/code.dat";
+    // The folder, not the file, refuses: the message names the folder.
+    QTest::newRow("pict read-only") << "pict read-only" << "3" << unwritable << "pict/code.dat";
+    QTest::newRow("pict shut") << "pict shut" << "1" << unreadable << "pict/code.dat";
+    QTest::newRow("pict shut at the first turn") << "pict shut" << "0" << picture << "pict/kol1.bmp";
     QTest::newRow("standing picture missing") << "no kol1" << "1" << picture << "pict/kol1.bmp";
     QTest::newRow("lying picture not a picture") << "bad kol2" << "0" << picture
                                                  << "pict/kol2.bmp";
@@ -268,7 +273,15 @@ void HandleTurnTest::failedTurnChangesNothing()
     QFETCH(QString, counter);
     QFETCH(int, kind);
     QFETCH(QString, file);
-    if (spoil == "read-only" && lork::test::isSuperUser()) {
+    // Root may write and enter any file and folder, whatever its permissions.
+    const bool aboutRights = spoil == "read-only" || spoil.startsWith("pict ");
+    if (spoil == "pict read-only")
+        if (const QString why = lork::test::whyNoReadOnlyFolders(); !why.isEmpty())
+            QSKIP(qPrintable(why));
+    if (spoil == "pict shut")
+        if (const QString why = lork::test::whyNoPermissionBits(); !why.isEmpty())
+            QSKIP(qPrintable(why));
+    if (aboutRights && lork::test::isSuperUser()) {
         if (const auto why = runAsNobody(
                 QStringLiteral("failedTurnChangesNothing:")
                     + QLatin1String(QTest::currentDataTag()),
@@ -300,6 +313,20 @@ void HandleTurnTest::failedTurnChangesNothing()
                                                                | QFile::ReadOther));
     }
     const QByteArray before = folder.boardBytes();
+    // The folder gets its rights back before it goes, whatever the test finds.
+    const QString pict = root + "pict";
+    const auto pictPermissions = QFile::permissions(pict);
+    const auto restore = qScopeGuard([&] { QFile::setPermissions(pict, pictPermissions); });
+    if (spoil == "pict read-only") {
+        QVERIFY(QFile::setPermissions(pict, QFile::ReadOwner | QFile::ExeOwner));
+    } else if (spoil == "pict shut") {
+        QVERIFY(QFile::setPermissions(pict, QFile::ReadOwner | QFile::WriteOwner));
+    }
+    const auto filesInPict = [&] {
+        // A shut folder is listed once it is open again.
+        QFile::setPermissions(pict, pictPermissions);
+        return QDir(pict).entryList(QDir::Files).filter("code.dat.").size();
+    };
     FakeLockWindow window;
     window.counter = counter;
 
@@ -312,8 +339,16 @@ void HandleTurnTest::failedTurnChangesNothing()
     QCOMPARE(window.counter, counter);
     QVERIFY(window.messages.isEmpty());
     QVERIFY(window.announcements.isEmpty());
+    if (spoil.startsWith("pict ")) {
+        const QString denied = lork::test::systemWords(
+            lork::test::expectedError(lork::test::Failing::ReadOnlyFile).code);
+        const QString words = spoil == "pict shut" ? QStringLiteral("нет прав доступа к папке")
+                                                   : QStringLiteral("нет прав на запись в папку");
+        QCOMPARE(error->reason,
+                 words + " «" + QDir::toNativeSeparators(pict) + "» (" + denied + ")");
+    }
+    QCOMPARE(filesInPict(), 0);
     QCOMPARE(folder.boardBytes(), before);
-    QCOMPARE(QDir(root + "pict").entryList(QDir::Files).filter("code.dat.").size(), 0);
     if (spoil == "read-only") {
         QCOMPARE(error->reason, lork::test::expectedError(lork::test::Failing::ReadOnlyFile).reason());
         QVERIFY2(error->reason.startsWith("нет прав доступа ("), qPrintable(error->reason));

@@ -63,6 +63,16 @@ private:
     int m_old = 0;
 };
 
+// Why a test cannot remove the working folder while it is in it here; empty where it can.
+QString whyNoRemovedWorkingFolder();
+
+// Why this system's words for an error do not depend on the locale's encoding here (they
+// come as UTF-16 on Windows); empty where they come in it.
+QString whyNoLocaleEncodings();
+
+// Why a file's name cannot hold every character of name here; empty where it can.
+QString whyNotInAName(const QString &name);
+
 // Why a test cannot make a symbolic link to a file here (QFile::link makes a shortcut on
 // Windows, which the system's own calls do not follow); empty where it can.
 QString whyNoLinks();

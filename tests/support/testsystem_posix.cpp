@@ -111,6 +111,23 @@ FileCreationMask::~FileCreationMask()
     ::umask(mode_t(m_old));
 }
 
+QString whyNoRemovedWorkingFolder()
+{
+    return QString();
+}
+
+QString whyNoLocaleEncodings()
+{
+    return QString();
+}
+
+QString whyNotInAName(const QString &name)
+{
+    if (name.contains(u'/') || name.contains(QChar(0)))
+        return QStringLiteral("a name holds no '/' and no NUL");
+    return QString();
+}
+
 QString whyNoLinks()
 {
     return QString();

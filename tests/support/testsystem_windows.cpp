@@ -137,6 +137,27 @@ QString makeLink(const QString &target, const QString &link)
     return QString();
 }
 
+QString whyNoRemovedWorkingFolder()
+{
+    return QStringLiteral("Windows keeps a folder from being removed while a program works in it");
+}
+
+QString whyNoLocaleEncodings()
+{
+    return QStringLiteral("Windows gives its words for an error in UTF-16 (FormatMessageW), "
+                          "whatever the locale");
+}
+
+QString whyNotInAName(const QString &name)
+{
+    for (const QChar c : name) {
+        if (c.unicode() < 0x20 || QStringLiteral("<>:\"/\\|?*").contains(c))
+            return QStringLiteral("Windows allows no control character below U+0020, and none "
+                                  "of <>:\"/\\|?*, in a file's name");
+    }
+    return QString();
+}
+
 QString whyNoPermissionBits()
 {
     return QStringLiteral("Windows keeps who may read and write a file in its access list, which "
