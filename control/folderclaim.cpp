@@ -46,9 +46,9 @@ QString FolderClaim::failure() const
 {
     if (!m_failure)
         return QString();
-    if (m_failure->failure == SystemFailure::NotFound && !isFolder(folderOf(m_path)))
-        return QStringLiteral("нет папки «%1»").arg(displayPath(folderOf(m_path)));
-    return m_failure->reason();
+    // The claim file is made where the board is saved, so a folder the player may not
+    // write into is named as the board's save would name it.
+    return reasonAt(*m_failure, m_path, FileUse::Writing);
 }
 
 QByteArray FolderClaim::contents(qint64 pid, const QString &computer)
