@@ -20,6 +20,8 @@
 #include <QCheckBox>
 #include <QElapsedTimer>
 #include <QFontInfo>
+#include <QIcon>
+#include <QImage>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -49,6 +51,8 @@ private slots:
     void init();
     void cleanup();
     void startsWithTheOpeningPattern();
+    void windowIconHasEverySize_data();
+    void windowIconHasEverySize();
     void keyboardFocusRunsThroughButtonsAndBoxes();
     void staysInPlaceWhenEnlarged();
     void clickOnA8TurnsItsColumnAndRow();
@@ -163,6 +167,28 @@ void Form1Test::startsWithTheOpeningPattern()
     QCOMPARE(control<QPushButton>("Command1")->text(), QStringLiteral("Обновить"));
     QCOMPARE(control<QPushButton>("Command2")->text(), QStringLiteral("Обратное"));
     QCOMPARE(control<QPushButton>("Command3")->text(), QStringLiteral("Открыть"));
+}
+
+void Form1Test::windowIconHasEverySize_data()
+{
+    // The sizes desktops ask for: the menus' and title bars' 16 to 48, the switchers' and
+    // software centres' 64 to 256.
+    QTest::addColumn<int>("size");
+    for (const int size : {16, 22, 24, 32, 48, 64, 128, 256})
+        QTest::addRow("%d px", size) << size;
+}
+
+void Form1Test::windowIconHasEverySize()
+{
+    // Each size is a picture of its own, drawn for it, not another one scaled.
+    QFETCH(int, size);
+    const QIcon icon = m_window->windowIcon();
+    QVERIFY(icon.availableSizes().contains(QSize(size, size)));
+    const QImage picture = icon.pixmap(QSize(size, size), 1.0).toImage();
+    QCOMPARE(picture.size(), QSize(size, size));
+    QImage drawn(QStringLiteral(":/icons/lork-%1.png").arg(size));
+    QVERIFY(!drawn.isNull());
+    QCOMPARE(picture.convertToFormat(QImage::Format_RGB32), drawn.convertToFormat(QImage::Format_RGB32));
 }
 
 void Form1Test::keyboardFocusRunsThroughButtonsAndBoxes()
