@@ -4,6 +4,7 @@
 #include "form1.h"
 #include "handlelabel.h"
 #include "handleturn.h"
+#include "launchererror.h"
 #include "solutionhint.h"
 #include "support/accessibilityrecorder.h"
 #include "systemfile.h"
@@ -51,6 +52,8 @@ private slots:
     void init();
     void cleanup();
     void startsWithTheOpeningPattern();
+    void launcherErrorIsShownAsPlainText_data();
+    void launcherErrorIsShownAsPlainText();
     void windowIconHasEverySize_data();
     void windowIconHasEverySize();
     void keyboardFocusRunsThroughButtonsAndBoxes();
@@ -167,6 +170,40 @@ void Form1Test::startsWithTheOpeningPattern()
     QCOMPARE(control<QPushButton>("Command1")->text(), QStringLiteral("Обновить"));
     QCOMPARE(control<QPushButton>("Command2")->text(), QStringLiteral("Обратное"));
     QCOMPARE(control<QPushButton>("Command3")->text(), QStringLiteral("Открыть"));
+}
+
+void Form1Test::launcherErrorIsShownAsPlainText_data()
+{
+    QTest::addColumn<QString>("reason");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("none") << QString() << QString();
+    QTest::newRow("a folder") << QStringLiteral("не удалось создать папку «/home/a/.local/state/lork»")
+                              << QStringLiteral("не удалось создать папку «/home/a/.local/state/lork»");
+    // A folder's name may hold anything: markup stays text, and what would turn the text
+    // around is written as its code.
+    QTest::newRow("odd name") << QStringLiteral("папка «/home/<b>x</b>\u202Eтен\nb»")
+                              << QStringLiteral("папка «/home/<b>x</b>\\x{202E}тен\\x{000A}b»");
+}
+
+void Form1Test::launcherErrorIsShownAsPlainText()
+{
+    QFETCH(QString, reason);
+    QFETCH(QString, shown);
+    const QByteArray saved = qgetenv(kLauncherErrorVariable);
+    qputenv(kLauncherErrorVariable, reason.toUtf8());
+    BoxCloser closer;
+    const bool showed = showLauncherError();
+    qputenv(kLauncherErrorVariable, saved);
+    QCOMPARE(showed, !shown.isEmpty());
+    if (shown.isEmpty()) {
+        QCOMPARE(closer.seen.size(), 0);
+        return;
+    }
+    QCOMPARE(closer.seen.size(), 1);
+    QCOMPARE(closer.seen[0].title, kProgramTitle);
+    QCOMPARE(closer.seen[0].text, shown);
+    QCOMPARE(closer.seen[0].format, Qt::PlainText);
+    QCOMPARE(closer.seen[0].icon, QMessageBox::Warning);
 }
 
 void Form1Test::windowIconHasEverySize_data()

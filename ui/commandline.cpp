@@ -42,23 +42,6 @@ const QStringList kQtOptionsJoined = {
     QStringLiteral("-style="), QStringLiteral("-stylesheet="), QStringLiteral("-qmljsdebugger="),
 };
 
-// An argument is quoted in the message as it was typed, but a character that would not
-// print, or would turn the line or the text around it, is written as its code.
-QString shown(const QString &argument)
-{
-    QString text;
-    for (const char32_t c : argument.toUcs4()) {
-        const QChar::Category category = QChar::category(c);
-        const bool hidden = category == QChar::Other_Control || category == QChar::Other_Format
-            || category == QChar::Separator_Line || category == QChar::Separator_Paragraph;
-        if (hidden)
-            text += QStringLiteral("\\x{%1}").arg(QString::number(c, 16).toUpper().rightJustified(4, u'0'));
-        else
-            text += QString::fromUcs4(&c, 1);
-    }
-    return text;
-}
-
 CommandLine refusal(const QString &what)
 {
     return {CommandLineAction::Refuse,
@@ -66,6 +49,23 @@ CommandLine refusal(const QString &what)
 }
 
 } // namespace
+
+QString printable(const QString &text)
+{
+    QString shown;
+    for (const char32_t c : text.toUcs4()) {
+        const QChar::Category category = QChar::category(c);
+        const bool hidden = category == QChar::Other_Control || category == QChar::Other_Format
+            || category == QChar::Separator_Line || category == QChar::Separator_Paragraph;
+        if (hidden) {
+            const QString code = QString::number(c, 16).toUpper().rightJustified(4, u'0');
+            shown += QStringLiteral("\\x{%1}").arg(code);
+        } else {
+            shown += QString::fromUcs4(&c, 1);
+        }
+    }
+    return shown;
+}
 
 CommandLine readCommandLine(const QStringList &arguments)
 {
@@ -78,7 +78,7 @@ CommandLine readCommandLine(const QStringList &arguments)
         if (!argument.startsWith(u'-') || argument == QLatin1String("-")
             || argument == QLatin1String("--")) {
             return refusal(QStringLiteral("лишний аргумент «%1»: игра не берёт ни файлов, ни папок")
-                               .arg(shown(argument)));
+                               .arg(printable(argument)));
         }
         // Qt reads its options with one dash or two.
         const QString qtForm = argument.startsWith(QLatin1String("--")) ? argument.mid(1) : argument;
@@ -86,7 +86,7 @@ CommandLine readCommandLine(const QStringList &arguments)
             continue;
         if (kQtOptionsWithValue.contains(qtForm)) {
             if (i + 1 == arguments.size())
-                return refusal(QStringLiteral("у параметра «%1» нет значения").arg(shown(argument)));
+                return refusal(QStringLiteral("у параметра «%1» нет значения").arg(printable(argument)));
             ++i;
             continue;
         }
@@ -94,7 +94,7 @@ CommandLine readCommandLine(const QStringList &arguments)
                         [&](const QString &joined) { return qtForm.startsWith(joined); })) {
             continue;
         }
-        return refusal(QStringLiteral("неизвестный параметр «%1»").arg(shown(argument)));
+        return refusal(QStringLiteral("неизвестный параметр «%1»").arg(printable(argument)));
     }
     return {};
 }

@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "commandline.h"
 #include "form1.h"
+#include "launchererror.h"
 #include "systemconsole.h"
 #include "systemfile.h"
 
@@ -23,6 +24,8 @@ int main(int argc, char *argv[])
     }
 
     QApplication app(argc, argv);
+    if (lork::showLauncherError())
+        return 1;
     // A log-out ends the game as closing its window does, and so frees its folder.
     lork::quitOnEndRequests();
     // Lets a Wayland desktop match the window to the installed desktop entry and its icon.
