@@ -4,13 +4,14 @@
 """Draws the two handle pictures and the window icon of the game.
 
 The drawings are ours and are committed; run this again only to change them:
-    python3 tools/draw_pictures.py
+    python3 tools/draw_pictures.py [FOLDER]
 It writes pict/kol1.bmp, pict/kol2.bmp, the icon as ui/icons/lork-SIZE.png at every size a
 desktop asks for, as ui/icons/lork.svg for any other size, and as ui/icons/lork.ico, the
-icon of the Windows executable.
+icon of the Windows executable; into FOLDER in place of the source tree when it is given.
 """
 import pathlib
 import struct
+import sys
 import zlib
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
@@ -217,10 +218,11 @@ def write_ico(path, sizes):
     path.write_bytes(out)
 
 
-def main():
-    write_bmp(ROOT / "pict" / "kol1.bmp", handle(standing=True))
-    write_bmp(ROOT / "pict" / "kol2.bmp", handle(standing=False))
-    icons = ROOT / "ui" / "icons"
+def main(root):
+    (root / "pict").mkdir(parents=True, exist_ok=True)
+    write_bmp(root / "pict" / "kol1.bmp", handle(standing=True))
+    write_bmp(root / "pict" / "kol2.bmp", handle(standing=False))
+    icons = root / "ui" / "icons"
     icons.mkdir(parents=True, exist_ok=True)
     for size in PNG_SIZES:
         (icons / f"lork-{size}.png").write_bytes(png(icon(size)))
@@ -229,4 +231,5 @@ def main():
 
 
 if __name__ == "__main__":
-    main()
+    # Another folder than the source tree, for a test to compare what it draws.
+    main(pathlib.Path(sys.argv[1]) if len(sys.argv) > 1 else ROOT)
