@@ -209,9 +209,9 @@ void Form1Test::launcherErrorIsShownAsPlainText()
 void Form1Test::windowIconHasEverySize_data()
 {
     // The sizes desktops ask for: the menus' and title bars' 16 to 48, the switchers' and
-    // software centres' 64 to 256.
+    // software centres' 64 to 256, and twice some of them for a screen at 200 %.
     QTest::addColumn<int>("size");
-    for (const int size : {16, 22, 24, 32, 48, 64, 128, 256})
+    for (const int size : {16, 22, 24, 32, 48, 64, 96, 128, 256, 512})
         QTest::addRow("%d px", size) << size;
 }
 

@@ -89,7 +89,7 @@ HINTED = {
     24: dict(margin=1, frame=1, thickness=1, length=3, step=4, before=2, after=3),
     48: dict(margin=2, frame=2, thickness=3, length=6, step=9, before=3, after=4),
 }
-PNG_SIZES = (16, 22, 24, 32, 48, 64, 128, 256)
+PNG_SIZES = (16, 22, 24, 32, 48, 64, 96, 128, 256, 512)
 # Explorer and the taskbar take 16, 24, 32 and 48 px, and 256 px for large icons.
 ICO_SIZES = (16, 24, 32, 48, 64, 128, 256)
 

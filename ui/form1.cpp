@@ -23,7 +23,7 @@ namespace {
 
 // The icon is drawn for each of these sizes (ui/icons), so that the title bar, the task bar
 // and the switcher each get a picture made for them rather than a scaled one.
-constexpr int kIconSizes[] = {16, 22, 24, 32, 48, 64, 128, 256};
+constexpr int kIconSizes[] = {16, 22, 24, 32, 48, 64, 96, 128, 256, 512};
 
 // Places and sizes are laid out in twips, 15 to a pixel.
 QRect twips(int left, int top, int width, int height)

@@ -2,8 +2,8 @@
 # SPDX-FileCopyrightText: The lork developers
 # SPDX-License-Identifier: GPL-3.0-or-later
 """The committed pictures and icons are what tools/draw_pictures.py draws, and each form of
-the icon is the same picture: every PNG size a desktop asks for, the SVG painted at 32, 64,
-128 and 256 px, and every picture in lork.ico, which must hold 16, 24, 32, 48 and 256 px
+the icon is the same picture: every PNG size a desktop asks for, the SVG painted at every
+multiple of 32 px that is drawn, and every picture in lork.ico, which must hold 16, 24, 32, 48 and 256 px
 (256 as a PNG, as Windows reads it since Vista).
 Usage: icons_test.py SOURCE_DIR
 """
@@ -18,7 +18,7 @@ from pathlib import Path
 source = Path(sys.argv[1])
 icons = source / "ui" / "icons"
 failures = []
-PNG_SIZES = (16, 22, 24, 32, 48, 64, 128, 256)
+PNG_SIZES = (16, 22, 24, 32, 48, 64, 96, 128, 256, 512)
 ICO_SIZES = {16, 24, 32, 48, 256}
 
 
@@ -90,7 +90,7 @@ for size in PNG_SIZES:
     pngs[size] = pixels
     if (len(pixels), len(pixels[0])) != (size, size):
         failures.append(f"lork-{size}.png is {len(pixels[0])} x {len(pixels)}")
-for size in (32, 64, 128, 256):
+for size in (32, 64, 96, 128, 256, 512):
     if svg_pixels(icons / "lork.svg", size) != pngs[size]:
         failures.append(f"lork.svg at {size} px is not lork-{size}.png")
 

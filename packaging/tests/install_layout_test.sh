@@ -10,8 +10,10 @@
 set -eu
 cmake=$1 build=$2 root=$3 prefix=$4 gamesdir=$5 libexecdir=$6 datadir=$7 mandir=$8 source=$9
 id=org.lork.Lork
-# Every size a desktop asks for, and the scalable one for the rest.
-sizes="16 22 24 32 48 64 128 256"
+# Every size a desktop asks for, the ones at 200 % (NxN@2 holds the 2N px picture) where
+# it is drawn, and the scalable one for the rest.
+sizes="16 22 24 32 48 64 96 128 256 512"
+doubled="16 24 32 48 64 128 256"
 
 rm -rf -- "$root"
 DESTDIR=$root "$cmake" --install "$build" >/dev/null
@@ -31,6 +33,7 @@ $datadir/lork/pictures.sha256
 $datadir/applications/$id.desktop
 $datadir/metainfo/$id.metainfo.xml
 $(for size in $sizes; do echo "$datadir/icons/hicolor/${size}x$size/apps/$id.png"; done)
+$(for size in $doubled; do echo "$datadir/icons/hicolor/${size}x$size@2/apps/$id.png"; done)
 $datadir/icons/hicolor/scalable/apps/$id.svg
 $mandir/man6/lork.6.gz
 LIST
@@ -59,6 +62,11 @@ for size in $sizes; do
     icon=$datadir/icons/hicolor/${size}x$size/apps/$id.png
     cmp -s "$source/ui/icons/lork-$size.png" "$root$icon" || fail "$icon is not ui/icons/lork-$size.png"
     file -b "$root$icon" | grep -q "PNG image data, $size x $size," || fail "$icon is not $size x $size"
+done
+for size in $doubled; do
+    icon=$datadir/icons/hicolor/${size}x$size@2/apps/$id.png
+    cmp -s "$source/ui/icons/lork-$((size * 2)).png" "$root$icon" ||
+        fail "$icon is not ui/icons/lork-$((size * 2)).png"
 done
 svg=$datadir/icons/hicolor/scalable/apps/$id.svg
 cmp -s "$source/ui/icons/lork.svg" "$root$svg" || fail "$svg is not ui/icons/lork.svg"
