@@ -189,11 +189,8 @@ void Form1Test::launcherErrorIsShownAsPlainText()
 {
     QFETCH(QString, reason);
     QFETCH(QString, shown);
-    const QByteArray saved = qgetenv(kLauncherErrorVariable);
-    qputenv(kLauncherErrorVariable, reason.toUtf8());
     BoxCloser closer;
-    const bool showed = showLauncherError();
-    qputenv(kLauncherErrorVariable, saved);
+    const bool showed = showLauncherError(reason);
     QCOMPARE(showed, !shown.isEmpty());
     if (shown.isEmpty()) {
         QCOMPARE(closer.seen.size(), 0);

@@ -10,9 +10,8 @@
 
 namespace lork {
 
-bool showLauncherError()
+bool showLauncherError(const QString &reason)
 {
-    const QString reason = qEnvironmentVariable(kLauncherErrorVariable);
     if (reason.isEmpty())
         return false;
     // The reason names a folder, whose name may hold anything a file name may.

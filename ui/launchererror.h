@@ -6,12 +6,15 @@
 // it in a box, plays nowhere and ends.
 #pragma once
 
+#include <QString>
+
 namespace lork {
 
 inline constexpr char kLauncherErrorVariable[] = "LORK_LAUNCHER_ERROR";
 
-// Shows the launcher's reason in a box and returns true once the player has closed it;
-// returns false at once when the launcher left none. Needs the application object.
-bool showLauncherError();
+// Shows the launcher's reason (the variable's value) in a box and returns true once the
+// player has closed it; returns false at once when there is none. Needs the application
+// object.
+bool showLauncherError(const QString &reason);
 
 } // namespace lork

@@ -24,7 +24,8 @@ int main(int argc, char *argv[])
     }
 
     QApplication app(argc, argv);
-    if (lork::showLauncherError())
+    // The menu's launcher found no folder to play in, and says why through the game.
+    if (lork::showLauncherError(qEnvironmentVariable(lork::kLauncherErrorVariable)))
         return 1;
     // A log-out ends the game as closing its window does, and so frees its folder.
     lork::quitOnEndRequests();
