@@ -67,6 +67,8 @@ mkdir -p -- "$home"
 
 run_case "XDG_STATE_HOME set" "$work/my state/lork" HOME="$home" XDG_STATE_HOME="$work/my state"
 run_case "XDG_STATE_HOME unset" "$home/.local/state/lork" HOME="$home"
+# A reason left in the environment by someone else is not the launcher's.
+run_case "a stray reason" "$home/.local/state/lork" HOME="$home" LORK_LAUNCHER_ERROR=stray
 rm -rf -- "$home/.local"
 run_case "XDG_STATE_HOME empty" "$home/.local/state/lork" HOME="$home" XDG_STATE_HOME=
 rm -rf -- "$home/.local"
