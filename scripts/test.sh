@@ -41,11 +41,11 @@ for argument in "$@"; do
 done
 
 # mount (util-linux) for the disk tests, locales and libc-l10n for their Russian-locale
-# cases, the validators, man and dpkg/lintian for the install tests; the styles, the GTK
-# theme and the X server (for GTK) that the window is tried under, where this Debian has them;
-# python3-debian for the test that reads debian/copyright.
-packages="util-linux locales libc-l10n desktop-file-utils appstream man-db dpkg-dev lintian file
-          xvfb xauth adwaita-qt6? qt6-gtk-platformtheme? python3-debian"
+# cases, the validators, a software centre's composer, man and dpkg/lintian for the install
+# tests; the styles, the GTK theme and the X server (for GTK) that the window is tried
+# under, where this Debian has them; python3-debian for the test that reads debian/copyright.
+packages="util-linux locales libc-l10n desktop-file-utils appstream appstream-compose man-db
+          dpkg-dev lintian file xvfb xauth adwaita-qt6? qt6-gtk-platformtheme? python3-debian"
 # Qt's platform headers, for the window tests that listen as a screen reader does; D-Bus, the
 # accessibility bus and pyatspi, for the game played through a screen reader's own calls.
 packages="$packages qt6-base-private-dev dbus-daemon at-spi2-core python3-pyatspi"

@@ -4,6 +4,7 @@
 #include "form1.h"
 #include "handlelabel.h"
 #include "handleturn.h"
+#include "launchererror.h"
 #include "solutionhint.h"
 #include "support/accessibilityrecorder.h"
 #include "systemfile.h"
@@ -20,6 +21,8 @@
 #include <QCheckBox>
 #include <QElapsedTimer>
 #include <QFontInfo>
+#include <QIcon>
+#include <QImage>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -49,6 +52,10 @@ private slots:
     void init();
     void cleanup();
     void startsWithTheOpeningPattern();
+    void launcherErrorIsShownAsPlainText_data();
+    void launcherErrorIsShownAsPlainText();
+    void windowIconHasEverySize_data();
+    void windowIconHasEverySize();
     void keyboardFocusRunsThroughButtonsAndBoxes();
     void staysInPlaceWhenEnlarged();
     void clickOnA8TurnsItsColumnAndRow();
@@ -163,6 +170,59 @@ void Form1Test::startsWithTheOpeningPattern()
     QCOMPARE(control<QPushButton>("Command1")->text(), QStringLiteral("Обновить"));
     QCOMPARE(control<QPushButton>("Command2")->text(), QStringLiteral("Обратное"));
     QCOMPARE(control<QPushButton>("Command3")->text(), QStringLiteral("Открыть"));
+}
+
+void Form1Test::launcherErrorIsShownAsPlainText_data()
+{
+    QTest::addColumn<QString>("reason");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("none") << QString() << QString();
+    QTest::newRow("a folder") << QStringLiteral("не удалось создать папку «/home/a/.local/state/lork»")
+                              << QStringLiteral("не удалось создать папку «/home/a/.local/state/lork»");
+    // A folder's name may hold anything: markup stays text, and what would turn the text
+    // around is written as its code.
+    QTest::newRow("odd name") << QStringLiteral("папка «/home/<b>x</b>\u202Eтен\nb»")
+                              << QStringLiteral("папка «/home/<b>x</b>\\x{202E}тен\\x{000A}b»");
+}
+
+void Form1Test::launcherErrorIsShownAsPlainText()
+{
+    QFETCH(QString, reason);
+    QFETCH(QString, shown);
+    BoxCloser closer;
+    const bool showed = showLauncherError(reason);
+    QCOMPARE(showed, !shown.isEmpty());
+    if (shown.isEmpty()) {
+        QCOMPARE(closer.seen.size(), 0);
+        return;
+    }
+    QCOMPARE(closer.seen.size(), 1);
+    QCOMPARE(closer.seen[0].title, kProgramTitle);
+    QCOMPARE(closer.seen[0].text, shown);
+    QCOMPARE(closer.seen[0].format, Qt::PlainText);
+    QCOMPARE(closer.seen[0].icon, QMessageBox::Warning);
+}
+
+void Form1Test::windowIconHasEverySize_data()
+{
+    // The sizes desktops ask for: the menus' and title bars' 16 to 48, the switchers' and
+    // software centres' 64 to 256, and twice some of them for a screen at 200 %.
+    QTest::addColumn<int>("size");
+    for (const int size : {16, 22, 24, 32, 48, 64, 96, 128, 256, 512})
+        QTest::addRow("%d px", size) << size;
+}
+
+void Form1Test::windowIconHasEverySize()
+{
+    // Each size is a picture of its own, drawn for it, not another one scaled.
+    QFETCH(int, size);
+    const QIcon icon = m_window->windowIcon();
+    QVERIFY(icon.availableSizes().contains(QSize(size, size)));
+    const QImage picture = icon.pixmap(QSize(size, size), 1.0).toImage();
+    QCOMPARE(picture.size(), QSize(size, size));
+    QImage drawn(QStringLiteral(":/icons/lork-%1.png").arg(size));
+    QVERIFY(!drawn.isNull());
+    QCOMPARE(picture.convertToFormat(QImage::Format_RGB32), drawn.convertToFormat(QImage::Format_RGB32));
 }
 
 void Form1Test::keyboardFocusRunsThroughButtonsAndBoxes()

@@ -21,6 +21,10 @@ namespace lork {
 
 namespace {
 
+// The icon is drawn for each of these sizes (ui/icons), so that the title bar, the task bar
+// and the switcher each get a picture made for them rather than a scaled one.
+constexpr int kIconSizes[] = {16, 22, 24, 32, 48, 64, 96, 128, 256, 512};
+
 // Places and sizes are laid out in twips, 15 to a pixel.
 QRect twips(int left, int top, int width, int height)
 {
@@ -64,7 +68,7 @@ Form1::Form1(GamePaths paths, RandomSource *random, const Clock *clock, QWidget 
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Открыть лорк!"));
     QIcon icon;
-    for (const int size : {32, 64, 128})
+    for (const int size : kIconSizes)
         icon.addFile(QStringLiteral(":/icons/lork-%1.png").arg(size));
     setWindowIcon(icon);
     setFont(captionFont());

@@ -70,9 +70,14 @@ contents=$(dpkg-deb -c "$deb")
 for path in ./usr/games/lork ./usr/libexec/lork/lork ./usr/share/lork/pict/kol1.bmp \
     ./usr/share/lork/pict/kol2.bmp ./usr/share/applications/org.lork.Lork.desktop \
     ./usr/share/metainfo/org.lork.Lork.metainfo.xml \
-    ./usr/share/icons/hicolor/32x32/apps/org.lork.Lork.png \
-    ./usr/share/icons/hicolor/64x64/apps/org.lork.Lork.png \
-    ./usr/share/icons/hicolor/128x128/apps/org.lork.Lork.png \
+    ./usr/share/lork/pictures.sha256 \
+    ./usr/share/icons/hicolor/scalable/apps/org.lork.Lork.svg \
+    $(for size in 16 22 24 32 48 64 96 128 256 512; do
+        echo "./usr/share/icons/hicolor/${size}x$size/apps/org.lork.Lork.png"
+    done) \
+    $(for size in 16 24 32 48 64 128 256; do
+        echo "./usr/share/icons/hicolor/${size}x$size@2/apps/org.lork.Lork.png"
+    done) \
     ./usr/share/doc/lork/copyright ./usr/share/doc/lork/changelog.Debian.gz \
     ./usr/share/doc/lork/changelog.gz ./usr/share/man/man6/lork.6.gz; do
     printf '%s\n' "$contents" | grep -q " $path\$" || fail "the package lacks $path"

@@ -10,6 +10,10 @@
 set -eu
 cmake=$1 build=$2 root=$3 prefix=$4 gamesdir=$5 libexecdir=$6 datadir=$7 mandir=$8 source=$9
 id=org.lork.Lork
+# Every size a desktop asks for, the ones at 200 % (NxN@2 holds the 2N px picture) where
+# it is drawn, and the scalable one for the rest.
+sizes="16 22 24 32 48 64 96 128 256 512"
+doubled="16 24 32 48 64 128 256"
 
 rm -rf -- "$root"
 DESTDIR=$root "$cmake" --install "$build" >/dev/null
@@ -25,11 +29,12 @@ $gamesdir/lork
 $libexecdir/lork/lork
 $datadir/lork/pict/kol1.bmp
 $datadir/lork/pict/kol2.bmp
+$datadir/lork/pictures.sha256
 $datadir/applications/$id.desktop
 $datadir/metainfo/$id.metainfo.xml
-$datadir/icons/hicolor/32x32/apps/$id.png
-$datadir/icons/hicolor/64x64/apps/$id.png
-$datadir/icons/hicolor/128x128/apps/$id.png
+$(for size in $sizes; do echo "$datadir/icons/hicolor/${size}x$size/apps/$id.png"; done)
+$(for size in $doubled; do echo "$datadir/icons/hicolor/${size}x$size@2/apps/$id.png"; done)
+$datadir/icons/hicolor/scalable/apps/$id.svg
 $mandir/man6/lork.6.gz
 LIST
 )
@@ -53,10 +58,23 @@ for picture in kol1.bmp kol2.bmp; do
     cmp -s "$source/pict/$picture" "$root$datadir/lork/pict/$picture" \
         || fail "$datadir/lork/pict/$picture is not pict/$picture"
 done
-for size in 32 64 128; do
+for size in $sizes; do
     icon=$datadir/icons/hicolor/${size}x$size/apps/$id.png
     cmp -s "$source/ui/icons/lork-$size.png" "$root$icon" || fail "$icon is not ui/icons/lork-$size.png"
     file -b "$root$icon" | grep -q "PNG image data, $size x $size," || fail "$icon is not $size x $size"
+done
+for size in $doubled; do
+    icon=$datadir/icons/hicolor/${size}x$size@2/apps/$id.png
+    cmp -s "$source/ui/icons/lork-$((size * 2)).png" "$root$icon" ||
+        fail "$icon is not ui/icons/lork-$((size * 2)).png"
+done
+svg=$datadir/icons/hicolor/scalable/apps/$id.svg
+cmp -s "$source/ui/icons/lork.svg" "$root$svg" || fail "$svg is not ui/icons/lork.svg"
+# Each installed picture is the one the launcher's list names as the game's current one.
+for picture in kol1.bmp kol2.bmp; do
+    sum=$(sha256sum <"$root$datadir/lork/pict/$picture")
+    grep -qx "${sum%% *}  $picture" "$root$datadir/lork/pictures.sha256" ||
+        fail "$datadir/lork/pictures.sha256 does not list the installed $picture"
 done
 # The manual page must render without a word from groff, and name where the pictures are.
 # check_manual PAGE PICTURES_FOLDER

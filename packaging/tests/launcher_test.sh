@@ -2,9 +2,11 @@
 # SPDX-FileCopyrightText: The lork developers
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Runs the installed launcher as a player would: it must make the per-user working folder,
-# fill its pict/ with the pictures that are missing, and start the game there with the
-# arguments untouched. LORK_BINARY swaps the game for a stub that records where and how it
-# was started; the last case starts the real game off screen.
+# fill its pict/ with the pictures that are missing or the game's own older ones, and start
+# the game there with the arguments untouched; with no folder to play in, start the game
+# with the reason, which it shows in a box; and pass --help and --version to the game
+# making nothing. LORK_BINARY swaps the game for a stub that records where and how it was
+# started; the last cases start the real game off screen.
 # Usage: launcher_test.sh LAUNCHER DATA_PICT_DIR WORK_DIR
 set -eu
 launcher=$1 data=$2 work=$3
@@ -26,6 +28,9 @@ pwd >"$LORK_TEST_RECORD"
 for argument in "$@"; do
     printf '<%s>\n' "$argument" >>"$LORK_TEST_RECORD"
 done
+if [ -n "${LORK_LAUNCHER_ERROR+set}" ]; then
+    printf '%s\n' "$LORK_LAUNCHER_ERROR" >"$LORK_TEST_RECORD.error"
+fi
 STUB
 chmod +x "$stub"
 record=$work/record
@@ -38,7 +43,7 @@ record=$work/record
 run_case() {
     name=$1 folder=$2
     shift 2
-    rm -f -- "$record"
+    rm -f -- "$record" "$record.error"
     if ! env -i PATH="$PATH" LORK_BINARY="$stub" LORK_TEST_RECORD="$record" "$@" \
         "$launcher" "two words" '$HOME' "" 'a"b'; then
         fail "$name: the launcher failed"
@@ -54,6 +59,7 @@ run_case() {
         || fail "$name: the game was started as «$actual», not as «$expected»"
     leftovers=$(find "$folder/pict" -name '.*' | head -n 1)
     [ -z "$leftovers" ] || fail "$name: a partial copy was left behind: $leftovers"
+    [ ! -e "$record.error" ] || fail "$name: the game was told it cannot play: $(cat "$record.error")"
 }
 
 home="$work/home of a player"
@@ -61,6 +67,8 @@ mkdir -p -- "$home"
 
 run_case "XDG_STATE_HOME set" "$work/my state/lork" HOME="$home" XDG_STATE_HOME="$work/my state"
 run_case "XDG_STATE_HOME unset" "$home/.local/state/lork" HOME="$home"
+# A reason left in the environment by someone else is not the launcher's.
+run_case "a stray reason" "$home/.local/state/lork" HOME="$home" LORK_LAUNCHER_ERROR=stray
 rm -rf -- "$home/.local"
 run_case "XDG_STATE_HOME empty" "$home/.local/state/lork" HOME="$home" XDG_STATE_HOME=
 rm -rf -- "$home/.local"
@@ -88,20 +96,86 @@ env -i PATH="$PATH" LORK_BINARY="$stub" LORK_TEST_RECORD="$record" HOME="$home" 
 [ "$(cat "$folder/pict/code.dat")" = "$(printf '1\r\n')" ] || fail "own pictures: code.dat changed"
 cmp -s "$data/kol2.bmp" "$folder/pict/kol2.bmp" || fail "own pictures: kol2.bmp was not filled"
 
-# No folder to keep the game in: the launcher says so and does not start the game.
+# A copy of the install whose list of the game's pictures also holds an older drawing of
+# each, as an upgrade leaves it: a player's copy that is such a picture is the game's own
+# and is brought up to date, while one the player drew, or linked, stays.
+rel=$(sed -n 's|^data="\$here/\(.*\)"$|\1|p' "$launcher")
+upgraded="$work/upgraded install"
+mkdir -p -- "$upgraded/games/$rel"
+cp -- "$launcher" "$upgraded/games/lork"
+cp -R -- "$data" "$data/../pictures.sha256" "$upgraded/games/$rel/"
+for picture in kol1.bmp kol2.bmp; do
+    { cat "$data/$picture"; printf 'older'; } >"$work/older $picture"
+    sum=$(sha256sum <"$work/older $picture")
+    printf '%s  %s\n' "${sum%% *}" "$picture" >>"$upgraded/games/$rel/pictures.sha256"
+done
+folder="$work/upgraded state/lork"
+mkdir -p -- "$folder/pict"
+cp -- "$work/older kol1.bmp" "$folder/pict/kol1.bmp"
+cp -- "$work/older kol2.bmp" "$work/linked kol2.bmp"
+ln -s -- "$work/linked kol2.bmp" "$folder/pict/kol2.bmp"
 rm -f -- "$record"
-if env -i PATH="$PATH" LORK_BINARY="$stub" LORK_TEST_RECORD="$record" "$launcher" 2>"$work/err"; then
-    fail "no HOME: the launcher succeeded"
-fi
-[ ! -e "$record" ] || fail "no HOME: the game was started"
-grep -q 'lork:' "$work/err" || fail "no HOME: the launcher gave no message"
+env -i PATH="$PATH" LORK_BINARY="$stub" LORK_TEST_RECORD="$record" HOME="$home" \
+    XDG_STATE_HOME="$work/upgraded state" "$upgraded/games/lork" || fail "upgrade: the launcher failed"
+cmp -s "$data/kol1.bmp" "$folder/pict/kol1.bmp" || fail "upgrade: the game's older kol1.bmp was kept"
+[ -L "$folder/pict/kol2.bmp" ] || fail "upgrade: the player's link kol2.bmp was replaced"
+cmp -s "$work/older kol2.bmp" "$work/linked kol2.bmp" || fail "upgrade: the linked kol2.bmp was written"
+# The same older picture under the other's name is the player's doing, not the game's.
+cp -- "$work/older kol1.bmp" "$folder/pict/kol2.bmp.new" && mv -f -- "$folder/pict/kol2.bmp.new" "$folder/pict/kol2.bmp"
+env -i PATH="$PATH" LORK_BINARY="$stub" LORK_TEST_RECORD="$record" HOME="$home" \
+    XDG_STATE_HOME="$work/upgraded state" "$upgraded/games/lork" || fail "upgrade: the launcher failed"
+cmp -s "$work/older kol1.bmp" "$folder/pict/kol2.bmp" || fail "upgrade: kol2.bmp holding an older kol1.bmp was replaced"
+# The installed launcher knows no such older pictures: the player's copy stays.
+folder="$work/not upgraded state/lork"
+mkdir -p -- "$folder/pict"
+cp -- "$work/older kol1.bmp" "$folder/pict/kol1.bmp"
+env -i PATH="$PATH" LORK_BINARY="$stub" LORK_TEST_RECORD="$record" HOME="$home" \
+    XDG_STATE_HOME="$work/not upgraded state" "$launcher" || fail "not upgraded: the launcher failed"
+cmp -s "$work/older kol1.bmp" "$folder/pict/kol1.bmp" || fail "not upgraded: a picture not listed was replaced"
 
+# No folder to play in: the launcher says why on its error output and starts the game with
+# the reason, for a box, in the folder it was started in; the game's status is its own.
+# no_folder_case NAME EXPECTED_WORDS [env assignments...]
+no_folder_case() {
+    name=$1 words=$2
+    shift 2
+    rm -f -- "$record" "$record.error"
+    status=0
+    env -i PATH="$PATH" LORK_BINARY="$stub" LORK_TEST_RECORD="$record" "$@" \
+        "$launcher" -style fusion 2>"$work/err" || status=$?
+    [ "$status" -eq 0 ] || fail "$name: the launcher ended with $status, not with the game's 0"
+    if [ ! -e "$record" ]; then
+        fail "$name: the game was not started"
+        return
+    fi
+    expected=$(printf '%s\n' "$work" '<-style>' '<fusion>')
+    [ "$(cat "$record")" = "$expected" ] || fail "$name: the game was started as «$(cat "$record")»"
+    reason=$(cat "$record.error" 2>/dev/null || true)
+    case $reason in
+        "Игре негде играть: "*"$words"*) ;;
+        *) fail "$name: the game was told «$reason», which does not name «$words»" ;;
+    esac
+    grep -qF "lork: ${reason#Игре негде играть: }" "$work/err" 2>/dev/null ||
+        grep -qF "$words" "$work/err" || fail "$name: the launcher said nothing on its error output"
+}
 printf 'not a folder' >"$work/a file"
-if env -i PATH="$PATH" LORK_BINARY="$stub" LORK_TEST_RECORD="$record" HOME="$home" \
-    XDG_STATE_HOME="$work/a file" "$launcher" 2>"$work/err"; then
-    fail "state under a file: the launcher succeeded"
-fi
-[ ! -e "$record" ] || fail "state under a file: the game was started"
+mkdir -p -- "$work/pict a file/lork"
+printf 'not a folder' >"$work/pict a file/lork/pict"
+no_folder_case "no HOME" "XDG_STATE_HOME"
+no_folder_case "state under a file" "$work/a file/lork/pict" HOME="$home" XDG_STATE_HOME="$work/a file"
+no_folder_case "pict a file" "$work/pict a file/lork/pict" HOME="$home" XDG_STATE_HOME="$work/pict a file"
+
+# --help and --version go to the game from where the launcher was started, and no folder is
+# made for them.
+for asked in --help --version -h; do
+    rm -f -- "$record"
+    env -i PATH="$PATH" LORK_BINARY="$stub" LORK_TEST_RECORD="$record" HOME="$home" \
+        XDG_STATE_HOME="$work/asked state" "$launcher" "$asked" >/dev/null ||
+        fail "$asked: the launcher failed"
+    [ "$(cat "$record" 2>/dev/null)" = "$(printf '%s\n' "$work" "<$asked>")" ] ||
+        fail "$asked: the game was started as «$(cat "$record" 2>/dev/null)»"
+    [ ! -e "$work/asked state" ] || fail "$asked: the launcher made the player's folder"
+done
 
 # The real game, off screen: still running after a few seconds means it started and waits
 # for the player; timeout then ends it with 124.
@@ -116,6 +190,34 @@ for picture in kol1.bmp kol2.bmp; do
     cmp -s "$data/$picture" "$work/real state/lork/pict/$picture" \
         || fail "the real game: pict/$picture was not filled"
 done
+
+# The real game answers --help and --version with no display at all, and the launcher adds
+# where it plays; nothing is made.
+status=0
+env -i PATH="$PATH" HOME="$home" XDG_STATE_HOME="$work/asked state" QT_QPA_PLATFORM=xcb \
+    LC_ALL=C.UTF-8 "$launcher" --version >"$work/version" 2>&1 || status=$?
+[ "$status" -eq 0 ] && [ "$(cat "$work/version")" = "lork 1.0" ] ||
+    fail "the real game's --version ended with $status and said «$(cat "$work/version")»"
+status=0
+env -i PATH="$PATH" HOME="$home" XDG_STATE_HOME="$work/asked state" QT_QPA_PLATFORM=xcb \
+    LC_ALL=C.UTF-8 "$launcher" --help >"$work/help" 2>&1 || status=$?
+[ "$status" -eq 0 ] && head -n 1 "$work/help" | grep -q '^Использование: lork' &&
+    grep -qF "$work/asked state/lork" "$work/help" ||
+    fail "the real game's --help ended with $status and said «$(cat "$work/help")»"
+[ ! -e "$work/asked state" ] || fail "--help or --version made the player's folder"
+status=0
+env -i PATH="$PATH" HOME="$home" XDG_STATE_HOME="$work/asked state" QT_QPA_PLATFORM=xcb \
+    LC_ALL=C.UTF-8 "$launcher" --no-such-option >"$work/refused" 2>&1 || status=$?
+[ "$status" -eq 2 ] || fail "the real game took --no-such-option, with status $status"
+
+# With no folder, the real game shows the reason and waits for the player to close it.
+status=0
+env -i PATH="$PATH" HOME="$home" XDG_STATE_HOME="$work/a file" QT_QPA_PLATFORM=offscreen \
+    timeout 5 "$launcher" >"$work/no folder.log" 2>&1 || status=$?
+if [ "$status" -ne 124 ]; then
+    fail "with no folder, the real game ended by itself with status $status instead of waiting:"
+    cat "$work/no folder.log" >&2
+fi
 
 if [ "$failures" -ne 0 ]; then
     echo "$failures failures" >&2

@@ -1,0 +1,26 @@
+// SPDX-FileCopyrightText: The lork developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "launchererror.h"
+
+#include "commandline.h"
+#include "fonts.h"
+#include "form1.h"
+
+#include <QMessageBox>
+
+namespace lork {
+
+bool showLauncherError(const QString &reason)
+{
+    if (reason.isEmpty())
+        return false;
+    // The reason names a folder, whose name may hold anything a file name may.
+    QMessageBox box(QMessageBox::Warning, kProgramTitle, QString(), QMessageBox::Ok);
+    box.setFont(captionFont());
+    box.setTextFormat(Qt::PlainText);
+    box.setText(printable(reason));
+    box.exec();
+    return true;
+}
+
+} // namespace lork
