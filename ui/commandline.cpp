@@ -2,6 +2,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "commandline.h"
 
+#include "systemfile.h"
+
 #include <algorithm>
 
 namespace lork {
@@ -50,23 +52,6 @@ CommandLine refusal(const QString &what)
 
 } // namespace
 
-QString printable(const QString &text)
-{
-    QString shown;
-    for (const char32_t c : text.toUcs4()) {
-        const QChar::Category category = QChar::category(c);
-        const bool hidden = category == QChar::Other_Control || category == QChar::Other_Format
-            || category == QChar::Separator_Line || category == QChar::Separator_Paragraph;
-        if (hidden) {
-            const QString code = QString::number(c, 16).toUpper().rightJustified(4, u'0');
-            shown += QStringLiteral("\\x{%1}").arg(code);
-        } else {
-            shown += QString::fromUcs4(&c, 1);
-        }
-    }
-    return shown;
-}
-
 CommandLine readCommandLine(const QStringList &arguments)
 {
     for (qsizetype i = 0; i < arguments.size(); ++i) {
@@ -78,7 +63,7 @@ CommandLine readCommandLine(const QStringList &arguments)
         if (!argument.startsWith(u'-') || argument == QLatin1String("-")
             || argument == QLatin1String("--")) {
             return refusal(QStringLiteral("лишний аргумент «%1»: игра не берёт ни файлов, ни папок")
-                               .arg(printable(argument)));
+                               .arg(displayText(argument)));
         }
         // Qt reads its options with one dash or two.
         const QString qtForm = argument.startsWith(QLatin1String("--")) ? argument.mid(1) : argument;
@@ -86,7 +71,7 @@ CommandLine readCommandLine(const QStringList &arguments)
             continue;
         if (kQtOptionsWithValue.contains(qtForm)) {
             if (i + 1 == arguments.size())
-                return refusal(QStringLiteral("у параметра «%1» нет значения").arg(printable(argument)));
+                return refusal(QStringLiteral("у параметра «%1» нет значения").arg(displayText(argument)));
             ++i;
             continue;
         }
@@ -94,7 +79,7 @@ CommandLine readCommandLine(const QStringList &arguments)
                         [&](const QString &joined) { return qtForm.startsWith(joined); })) {
             continue;
         }
-        return refusal(QStringLiteral("неизвестный параметр «%1»").arg(printable(argument)));
+        return refusal(QStringLiteral("неизвестный параметр «%1»").arg(displayText(argument)));
     }
     return {};
 }

@@ -28,9 +28,4 @@ inline constexpr int kUsageExitStatus = 2;
 // arguments are the program's arguments without its own name.
 CommandLine readCommandLine(const QStringList &arguments);
 
-// text with every character that would not print, or would turn the line or the text
-// around it (controls, format characters such as the bidirectional ones, line and
-// paragraph separators), written as its code, \x{202E}.
-QString printable(const QString &text);
-
 } // namespace lork

@@ -2,9 +2,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "launchererror.h"
 
-#include "commandline.h"
 #include "fonts.h"
 #include "form1.h"
+#include "systemfile.h"
 
 #include <QMessageBox>
 
@@ -18,7 +18,7 @@ bool showLauncherError(const QString &reason)
     QMessageBox box(QMessageBox::Warning, kProgramTitle, QString(), QMessageBox::Ok);
     box.setFont(captionFont());
     box.setTextFormat(Qt::PlainText);
-    box.setText(printable(reason));
+    box.setText(displayText(reason));
     box.exec();
     return true;
 }
