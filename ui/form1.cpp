@@ -172,7 +172,10 @@ void Form1::connectEvents()
     // A handle's click hands the game its own left and top, in twips.
     for (HandleLabel *handle : m_handles) {
         connect(handle, &HandleLabel::clicked, this, [this, handle] {
-            report(m_game.turnHandle(handle->x() * kTwipsPerPixel, handle->y() * kTwipsPerPixel));
+            whenNoBoxIsOpen([this, handle] {
+                report(m_game.turnHandle(handle->x() * kTwipsPerPixel,
+                                         handle->y() * kTwipsPerPixel));
+            });
         });
     }
     connect(Command1, &QPushButton::clicked, this,
@@ -195,6 +198,8 @@ void Form1::connectEvents()
 void Form1::whenNoBoxIsOpen(std::function<void()> action)
 {
     QWidget *box = QApplication::activeModalWidget();
+    if (!box)
+        box = m_comingBox;
     if (!box) {
         action();
         return;
@@ -224,6 +229,11 @@ void Form1::showBox(QMessageBox::Icon icon, const QString &text)
     box.setFont(font());
     box.setTextFormat(Qt::PlainText);
     box.setText(text);
+    // A box that follows a sentence (the win after its turn) lets a screen reader take the
+    // sentence first. Meanwhile the box counts as open: a press then waits for it to go.
+    m_comingBox = &box;
+    waitUntilAnnounced();
+    m_comingBox = nullptr;
     box.exec();
 }
 

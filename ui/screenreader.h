@@ -19,4 +19,16 @@ void hideFromScreenReaders(QWidget *caption);
 // game says nothing this way, and the reader still hears every handle's new name.
 void announce(QWidget *source, const QString &text);
 
+// How long a window that opens right after a sentence holds back, so that the screen reader
+// has taken the sentence first. Orca handles a new window before the events still waiting in
+// its queue, and what it says of the window and the sentence each cut the other off: a box
+// that came at once would be read before the turn that brought it up.
+inline constexpr int kAnnouncementLeadMs = 600;
+
+// Returns once the last sentence is kAnnouncementLeadMs old, with events (but not the mouse
+// and the keys) handled meanwhile, so the game goes on answering the reader. Returns at once
+// when no sentence was said since the last call, as when no screen reader listens or Qt
+// cannot announce: sighted play never waits.
+void waitUntilAnnounced();
+
 } // namespace lork
