@@ -194,7 +194,8 @@ void Form1::connectEvents()
 // While a box is open the mouse and the keys cannot reach the window, but a screen reader's
 // press still can: Qt's buttons answer it in the box's own event loop. Such a click waits
 // until the box has gone and the game is back in the window's loop, as a handle's press
-// does, so that no deal ever starts in the middle of another one's win box.
+// does, so that no deal ever starts in the middle of another one's win box. A box that is
+// made and still waits to be shown (see showBox) counts as open.
 void Form1::whenNoBoxIsOpen(std::function<void()> action)
 {
     QWidget *box = QApplication::activeModalWidget();

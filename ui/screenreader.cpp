@@ -91,7 +91,8 @@ void waitUntilAnnounced()
         return;
     const qint64 left = kAnnouncementLeadMs - sent.elapsed();
     sent.invalidate();
-    if (left <= 0)
+    // A reader that has gone since needs no wait.
+    if (left <= 0 || !QAccessible::isActive())
         return;
     QEventLoop pause;
     QTimer::singleShot(left, &pause, &QEventLoop::quit);

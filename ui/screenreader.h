@@ -15,7 +15,7 @@ namespace lork {
 void hideFromScreenReaders(QWidget *caption);
 
 // Has a screen reader say a sentence about `source`, politely: after what it is saying now,
-// without cutting it off. Qt has announcements from 6.8 on; built with an older Qt, the
+// without cutting it off (Orca 48 says it at once all the same). Qt has announcements from 6.8 on; built with an older Qt, the
 // game says nothing this way, and the reader still hears every handle's new name.
 void announce(QWidget *source, const QString &text);
 
