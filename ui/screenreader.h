@@ -15,8 +15,8 @@ namespace lork {
 void hideFromScreenReaders(QWidget *caption);
 
 // Has a screen reader say a sentence about `source`, politely: after what it is saying now,
-// without cutting it off (Orca 48 does not wait all the same). Qt has announcements from 6.8
-// on; built with an older Qt, the game says nothing this way, and the reader still hears
+// without cutting it off (Orca 48 speaks it at once all the same). Qt has announcements from
+// 6.8 on; built with an older Qt, the game says nothing this way, and the reader still hears
 // every handle's new name.
 void announce(QWidget *source, const QString &text);
 
