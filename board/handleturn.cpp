@@ -91,7 +91,8 @@ std::optional<GameError> HandleTurn::main(double x, double y)
     for (int n = 1; n <= kHandleCount; ++n)
         m_window.showState(n, board[n - 1], pictures.forState(board[n - 1]));
     m_window.setCounterText(counter);
-    // Said before the win box comes up: a reader then reads the box after it.
+    // Said before the win box comes up, which the window holds back until a screen reader
+    // has had time to take the sentence.
     m_window.announce(turnAnnouncement(handleAt(lefts, tops, column, row), board, counter));
     if (isOpen(board))
         m_window.showMessage(kWinMessage);

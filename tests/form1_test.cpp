@@ -6,6 +6,7 @@
 #include "handleturn.h"
 #include "launchererror.h"
 #include "solutionhint.h"
+#include "screenreader.h"
 #include "support/accessibilityrecorder.h"
 #include "systemfile.h"
 #include "support/boxcloser.h"
@@ -30,6 +31,7 @@
 #include <QTimer>
 
 #include <chrono>
+#include <optional>
 
 using namespace lork;
 
@@ -82,6 +84,8 @@ private slots:
     void screenReaderPressWaitsForAnOpenBox();
     void screenReaderHearsEachMove_data();
     void screenReaderHearsEachMove();
+    void winBoxWaitsForTheSentence_data();
+    void winBoxWaitsForTheSentence();
 
 private:
     HandleLabel *handle(int n) const
@@ -801,6 +805,83 @@ void Form1Test::screenReaderHearsEachMove()
         heard = heard.filter(QStringLiteral("[box]"));
     QCOMPARE(got, heard);
     QCOMPARE(boxes.seen.size(), heard.count(QStringLiteral("[box]")));
+}
+
+// A screen reader handles a window that opens before a sentence it has not yet taken, so the
+// win box waits until the reader has had the turn's sentence; without a reader (or a Qt that
+// cannot announce) nothing is said and the box comes at once. A reader's press while the box
+// waits is held until the box has gone, as while it is open.
+void Form1Test::winBoxWaitsForTheSentence_data()
+{
+    QTest::addColumn<bool>("reader");
+    QTest::newRow("a screen reader listens") << true;
+    QTest::newRow("no screen reader") << false;
+}
+
+void Form1Test::winBoxWaitsForTheSentence()
+{
+    QFETCH(bool, reader);
+    if (reader && !AccessibilityRecorder::kCanListen)
+        QSKIP(AccessibilityRecorder::kWhyNot);
+    // Dealt so that handle 8 opens the lock (see screenReaderHearsEachMove).
+    for (const QChar digit : QStringLiteral("0090900999900900"))
+        m_random.values << digit.digitValue() / 10.0 + 0.05;
+    click(control<QPushButton>("Command1"));
+    QCOMPARE(m_window->counterText(), QStringLiteral("1"));
+    std::optional<AccessibilityRecorder> recorder;
+    if (reader)
+        recorder.emplace();
+    const bool said = reader && AccessibilityRecorder::kAnnouncements;
+
+    QElapsedTimer clock;
+    qint64 boxAt = -1;
+    QString counterWhileOpen;
+    BoxCloser boxes;
+    boxes.whileOpen = [&] {
+        if (boxAt < 0)
+            boxAt = clock.elapsed();
+        counterWhileOpen = m_window->counterText();
+    };
+    // Half way through the wait, the reader presses handle 1.
+    bool pressedWhileWaiting = false;
+    QTimer::singleShot(kAnnouncementLeadMs / 2, this, [&] {
+        if (boxes.seen.isEmpty()) {
+            pressedWhileWaiting = true;
+            press(1);
+        }
+    });
+    const Watchdog watchdog(std::chrono::seconds(30), "the win box");
+    clock.start();
+    const qint64 pressedAt = recorder ? recorder->clock.elapsed() : 0;
+    press(8);
+    QTRY_COMPARE(boxes.seen.size(), 1);
+    QCOMPARE(boxes.texts(), QStringList{kWinMessage});
+
+    if (said) {
+        const QStringList sentences = recorder->announcements();
+        QCOMPARE(sentences, QStringList{"Ручка 8 повёрнута. Все стоят. Попытка 2."});
+        qint64 saidAt = -1;
+        for (const AccessibilityRecorder::Event &event : recorder->events) {
+            if (AccessibilityRecorder::isAnnouncement(event))
+                saidAt = event.at - pressedAt;
+        }
+        // The box's time counts from the press, as the sentence's does; QTimer may be a
+        // millisecond early.
+        QVERIFY2(boxAt - saidAt >= kAnnouncementLeadMs - 1,
+                 qPrintable(QStringLiteral("the box came %1 ms after the sentence")
+                                .arg(boxAt - saidAt)));
+        QVERIFY(pressedWhileWaiting);
+    } else {
+        QVERIFY2(boxAt < kAnnouncementLeadMs / 2,
+                 qPrintable(QStringLiteral("the box came %1 ms after the press").arg(boxAt)));
+    }
+    // The press made while the box waited, if any, was held while it was up and came after.
+    QCOMPARE(counterWhileOpen, QStringLiteral("2"));
+    const QString counterAfter = pressedWhileWaiting ? QStringLiteral("3") : QStringLiteral("2");
+    QTRY_COMPARE(m_window->counterText(), counterAfter);
+    QTest::qWait(50); // and it does not come twice
+    QCOMPARE(m_window->counterText(), counterAfter);
+    QCOMPARE(boxes.seen.size(), 1);
 }
 
 QTEST_MAIN(Form1Test)

@@ -52,6 +52,8 @@ class Session:
         # What the game sends, in order: ("said", text, politeness) for an announcement,
         # ("name", new name) for a name change, ("box", title) for a message box shown.
         self.events = []
+        # When each sentence and box came, in the order of the events.
+        self.heard_at = []
         self.listeners = []
 
     # --- waiting, with deadlines -----------------------------------------------------------
@@ -161,10 +163,12 @@ class Session:
         try:
             if event.type.startswith("object:announcement"):
                 self.events.append(("said", str(event.any_data), event.detail1))
+                self.heard_at.append(time.monotonic())
             elif event.type.startswith("object:property-change"):
                 self.events.append(("name", str(event.any_data)))
             elif event.detail1 and event.source.getRole() == pyatspi.ROLE_ALERT:
                 self.events.append(("box", event.source.name))
+                self.heard_at.append(time.monotonic())
         except Exception as error:  # a source gone in the meantime
             self.events.append(("error", str(error)))
 
@@ -340,6 +344,10 @@ def play(s):
           f"the win box reads «{WIN_MESSAGE}»")
     heard = [e[0] for e in s.events[mark:] if e[0] in ("said", "box")]
     check(heard == ["said", "box"], "the winning turn is said before the win box comes up")
+    # A reader takes a new window before a sentence still in its queue: the box waits 0.6 s.
+    said_at, box_at = s.heard_at[-2:]
+    check(box_at - said_at > 0.4,
+          f"the win box came {box_at - said_at:.2f} s after the sentence, time for a reader to take it")
     s.close_box(box)
     check(s.counter() == "Ваша попытка № 3",
           "the counter reads «Ваша попытка № 3»")

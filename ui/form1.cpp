@@ -176,7 +176,10 @@ void Form1::connectEvents()
     // A handle's click hands the game its own left and top, in twips.
     for (HandleLabel *handle : m_handles) {
         connect(handle, &HandleLabel::clicked, this, [this, handle] {
-            report(m_game.turnHandle(handle->x() * kTwipsPerPixel, handle->y() * kTwipsPerPixel));
+            whenNoBoxIsOpen([this, handle] {
+                report(m_game.turnHandle(handle->x() * kTwipsPerPixel,
+                                         handle->y() * kTwipsPerPixel));
+            });
         });
     }
     connect(Command1, &QPushButton::clicked, this,
@@ -195,10 +198,13 @@ void Form1::connectEvents()
 // While a box is open the mouse and the keys cannot reach the window, but a screen reader's
 // press still can: Qt's buttons answer it in the box's own event loop. Such a click waits
 // until the box has gone and the game is back in the window's loop, as a handle's press
-// does, so that no deal ever starts in the middle of another one's win box.
+// does, so that no deal ever starts in the middle of another one's win box. A box that is
+// made and still waits to be shown (see showBox) counts as open.
 void Form1::whenNoBoxIsOpen(std::function<void()> action)
 {
     QWidget *box = QApplication::activeModalWidget();
+    if (!box)
+        box = m_comingBox;
     if (!box) {
         action();
         return;
@@ -228,6 +234,11 @@ void Form1::showBox(QMessageBox::Icon icon, const QString &text)
     box.setFont(font());
     box.setTextFormat(Qt::PlainText);
     box.setText(text);
+    // A box that follows a sentence (the win after its turn) lets a screen reader take the
+    // sentence first. Meanwhile the box counts as open: a press then waits for it to go.
+    m_comingBox = &box;
+    waitUntilAnnounced();
+    m_comingBox = nullptr;
     box.exec();
 }
 

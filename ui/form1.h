@@ -69,6 +69,8 @@ private:
     QPushButton *Command1 = nullptr;
     QPushButton *Command2 = nullptr;
     QPushButton *Command3 = nullptr;
+    // A box made and about to be shown, while it waits for a screen reader (see showBox).
+    QWidget *m_comingBox = nullptr;
 };
 
 } // namespace lork

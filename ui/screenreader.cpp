@@ -4,8 +4,11 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QLabel>
 #include <QString>
+#include <QTimer>
 #include <QVariant>
 #include <QtGlobal>
 
@@ -39,6 +42,13 @@ QAccessibleInterface *hiddenCaptions(const QString &, QObject *object)
     return nullptr;
 }
 
+// Since the last sentence was sent; not valid while none is waiting to be taken.
+QElapsedTimer &lastAnnouncement()
+{
+    static QElapsedTimer sent;
+    return sent;
+}
+
 } // namespace
 
 void hideFromScreenReaders(QWidget *caption)
@@ -61,13 +71,32 @@ void hideFromScreenReaders(QWidget *caption)
 void announce(QWidget *source, const QString &text)
 {
 #if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+    // Without a listening reader Qt sends nothing, and nothing waits for it.
+    if (!QAccessible::isActive())
+        return;
     QAccessibleAnnouncementEvent event(source, text);
     event.setPoliteness(QAccessible::AnnouncementPoliteness::Polite);
     QAccessible::updateAccessibility(&event);
+    lastAnnouncement().start();
 #else
     Q_UNUSED(source);
     Q_UNUSED(text);
 #endif
+}
+
+void waitUntilAnnounced()
+{
+    QElapsedTimer &sent = lastAnnouncement();
+    if (!sent.isValid())
+        return;
+    const qint64 left = kAnnouncementLeadMs - sent.elapsed();
+    sent.invalidate();
+    // A reader that has gone since needs no wait.
+    if (left <= 0 || !QAccessible::isActive())
+        return;
+    QEventLoop pause;
+    QTimer::singleShot(left, &pause, &QEventLoop::quit);
+    pause.exec(QEventLoop::ExcludeUserInputEvents);
 }
 
 } // namespace lork

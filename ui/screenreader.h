@@ -15,8 +15,21 @@ namespace lork {
 void hideFromScreenReaders(QWidget *caption);
 
 // Has a screen reader say a sentence about `source`, politely: after what it is saying now,
-// without cutting it off. Qt has announcements from 6.8 on; built with an older Qt, the
-// game says nothing this way, and the reader still hears every handle's new name.
+// without cutting it off (Orca 48 speaks it at once all the same). Qt has announcements from
+// 6.8 on; built with an older Qt, the game says nothing this way, and the reader still hears
+// every handle's new name.
 void announce(QWidget *source, const QString &text);
+
+// How long a window that opens right after a sentence holds back, so that the screen reader
+// has taken the sentence first. Orca handles a new window before the events still waiting in
+// its queue, so a box that came at once could be read before the turn that brought it up; it
+// has been seen to take a sentence a third of a second after it was sent.
+inline constexpr int kAnnouncementLeadMs = 600;
+
+// Returns once the last sentence is kAnnouncementLeadMs old, with events (but not the mouse
+// and the keys) handled meanwhile, so the game goes on answering the reader. Returns at once
+// when no sentence was said since the last call, as when no screen reader listens or Qt
+// cannot announce: sighted play never waits.
+void waitUntilAnnounced();
 
 } // namespace lork

@@ -16,6 +16,7 @@
 #endif
 
 #include <QAccessible>
+#include <QElapsedTimer>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -32,8 +33,10 @@ public:
         QAccessible::Event type;
         QString announced; // the sentence of an announcement
         bool polite = false;
+        qint64 at = 0; // milliseconds since the recorder began
     };
     QList<Event> events;
+    QElapsedTimer clock;
 
     // Qt has announcements from 6.8 on.
     static constexpr bool kAnnouncements = QT_VERSION >= QT_VERSION_CHECK(6, 8, 0);
@@ -41,6 +44,7 @@ public:
     AccessibilityRecorder()
     {
         s_current = this;
+        clock.start();
         m_previous = QAccessible::installUpdateHandler(&AccessibilityRecorder::record);
         m_wasActive = QAccessible::isActive();
         setListening(true);
@@ -117,8 +121,10 @@ private:
                 announcement->politeness() == QAccessible::AnnouncementPoliteness::Polite;
         }
 #endif
-        if (s_current)
+        if (s_current) {
+            kept.at = s_current->clock.elapsed();
             s_current->events.append(kept);
+        }
     }
 
     static inline AccessibilityRecorder *s_current = nullptr;
