@@ -316,7 +316,13 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DLORK_WERROR="$werro
     exit 1
 }
 rm -f -- "$build-configure.log"
+# The resources compiled into the game carry that time too (rcc takes it), so they are
+# made again when it is another than last time; nothing else would make them again.
+if [ "$(cat "$build/source-date-epoch" 2>/dev/null)" != "$SOURCE_DATE_EPOCH" ]; then
+    find "$build" -path "$build/same" -prune -o -path '*/.rcc/qrc_*.cpp' -exec rm -f -- {} +
+fi
 cmake --build "$build" --parallel "$jobs"
+printf '%s\n' "$SOURCE_DATE_EPOCH" >"$build/source-date-epoch"
 end
 
 begin zip
@@ -330,11 +336,12 @@ mkdir -p -- "$packed/$name-sources"
 [ -z "$tarball" ] || cp -- "$tarball" "$packed/$name-sources/"
 cp -- "$qt_prefix/source/"* "$packed/$name/licenses/SOURCES.txt" "$packed/$name-sources/"
 # The same commit gives the same zips: the files in a fixed order, with the same modes
-# whatever the umask, all of one time, the commit's, and no Unix owners or extra fields.
+# whatever the umask, all of one time, the commit's (zip writes it in local time, so the
+# time zone is fixed), and no Unix owners or extra fields.
 zip_folder() {
     chmod -R u=rwX,go=rX -- "$packed/$1"
     find "$packed/$1" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
-    (cd "$packed" && find "$1" -print | LC_ALL=C sort | zip -q -X -D -@ "../$1.zip")
+    (cd "$packed" && find "$1" -print | LC_ALL=C sort | TZ=UTC0 zip -q -X -D -@ "../$1.zip")
     echo "$build/$1.zip: $(du -k "$build/$1.zip" | cut -f1) KB, $(unzip -Z1 "$build/$1.zip" | wc -l) files"
 }
 zip_folder "$name"

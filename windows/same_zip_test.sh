@@ -52,13 +52,12 @@ for first in "$build"/lork-*-windows-x86_64.zip "$build"/lork-*-windows-x86_64-s
     fi
     failures=$((failures + 1))
     echo "FAIL: $name differs between the two builds" >&2
-    rm -rf -- "$work/a" "$work/b"
-    unzip -q "$first" -d "$work/a"
-    unzip -q "$second" -d "$work/b"
-    diff -r -q "$work/a" "$work/b" >&2 || true
-    unzip -Z -l "$first" >"$work/a.list"
-    unzip -Z -l "$second" >"$work/b.list"
-    diff "$work/a.list" "$work/b.list" | head -n 20 >&2 || true
+    unzip -q "$first" -d "$work/first-$name"
+    unzip -q "$second" -d "$work/second-$name"
+    diff -r -q "$work/first-$name" "$work/second-$name" >&2 || true
+    unzip -Z -l "$first" >"$work/first-$name.list"
+    unzip -Z -l "$second" >"$work/second-$name.list"
+    diff "$work/first-$name.list" "$work/second-$name.list" | head -n 20 >&2 || true
 done
 [ "$failures" -eq 0 ] || exit 1
 rm -rf -- "$work"
