@@ -131,8 +131,10 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)"
 # left out. Without HarfBuzz, Qt places letters by the font's own advances and kerning,
 # which is all that Russian and Latin text needs, and a fifth of the build is saved.
 # Debian's source has no wintab folder (tabletevent), and Direct2D with DirectWrite 3 do
-# not link with this mingw-w64, so those are off too. The DLLs carry no link time, so that
-# one Qt links the same bytes whenever it is built.
+# not link with this mingw-w64, so those are off too. The DLLs carry no link time, and
+# Qt Core's copy of the MIME database is packed by Qt's Perl script (dpkg-dev brings
+# Perl), which writes no time into its gzip header as CMake's own packing does, so that
+# one Qt builds to the same bytes whenever and wherever it is built.
 features_off="dbus network sql xml printsupport concurrent opengl dynamicgl vulkan
     tabletevent direct2d direct2d1_1 directwrite3 zstd icu glib harfbuzz
     gif jpeg ico pdf textodfwriter textmarkdownreader textmarkdownwriter movie
@@ -152,7 +154,7 @@ qt_options="-GNinja -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=ON -DFEATURE_
     -DFEATURE_freetype=ON -DFEATURE_png=ON -DINPUT_harfbuzz=no
     -DCMAKE_SHARED_LINKER_FLAGS=-Wl,--no-insert-timestamp
     -DCMAKE_MODULE_LINKER_FLAGS=-Wl,--no-insert-timestamp
-    -DCMAKE_EXE_LINKER_FLAGS=-Wl,--no-insert-timestamp"
+    -DCMAKE_EXE_LINKER_FLAGS=-Wl,--no-insert-timestamp -DQT_AVOID_CMAKE_ARCHIVING_API=ON"
 # From Qt 6.8 on, Qt's DirectWrite font code, which it needs, builds only together with
 # Direct2D, and its windows11 style, which comes in one plugin with windowsvista, draws
 # shadows with graphics effects (which come with the graphics view), styles command link

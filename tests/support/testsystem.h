@@ -104,7 +104,7 @@ bool killAtOnce(QProcess &process);
 // The ways the system asks a running program to end, which the game answers as a closed
 // window.
 enum class EndRequest {
-    LogOut,         // SIGTERM on Linux
+    LogOut,         // SIGTERM on Linux; WM_QUERYENDSESSION and WM_ENDSESSION on Windows
     TerminalClosed, // SIGHUP on Linux
     Interrupt,      // Ctrl+C: SIGINT on Linux, CTRL_C_EVENT on Windows
 };
