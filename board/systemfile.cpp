@@ -39,6 +39,7 @@ const char *wordsFor(SystemFailure failure)
     case SystemFailure::TooManyLinks: return "слишком много символических ссылок подряд";
     case SystemFailure::InputOutput: return "ошибка ввода-вывода";
     case SystemFailure::NameTooLong: return "слишком длинное имя файла";
+    case SystemFailure::Busy: return "файл занят другой программой";
     case SystemFailure::Unknown: return "неизвестная ошибка";
     case SystemFailure::Other: break;
     }

@@ -8,7 +8,7 @@
 // Paths are the game's own, relative to the working folder or absolute, with '/' between
 // names; they are handed to the system exactly as the system gave them, never rebuilt from
 // a decoded working folder. Whatever can fail returns a SystemError, and nothing waits for
-// another program.
+// another program longer than a moment.
 #pragma once
 
 #include <QByteArray>
@@ -45,6 +45,7 @@ enum class SystemFailure {
     TooManyLinks,
     InputOutput,
     NameTooLong,
+    Busy, // held by another program that lets no one replace it
     Unknown, // the system gave no code
     Other,   // a code the game has no words for
 };
@@ -151,7 +152,9 @@ private:
                                                           bool &regularFile);
 
 // Puts the file at from in place of target in one step: whoever looks finds either the
-// old file or the new one at target, never none.
+// old file or the new one at target, never none. Where another program holds target and
+// lets no one replace it for the moment (Windows), it is tried again for a second or two,
+// and then refused as Busy with nothing changed.
 [[nodiscard]] std::optional<SystemError> replaceFile(const QString &from, const QString &target);
 
 // Makes the names in the folder that holds path (a replace there) last through a power cut.
@@ -202,10 +205,10 @@ void rememberWorkingFolder();
 // controls), is written \x{NNNN}, its code point in hex: U+202E as \x{202E}.
 QString displayText(const QString &text);
 
-// From now on, when the system asks the program to end (SIGTERM, SIGHUP or SIGINT here:
-// a log-out, a closed terminal, Ctrl+C), the application quits through its event loop as a
-// closed window would make it, so that everything is put away on the way out. Needs the
-// application object.
+// From now on, when the system asks the program to end (SIGTERM, SIGHUP or SIGINT on
+// Linux: a log-out, a closed terminal, Ctrl+C; on Windows the end of the session and
+// Ctrl+C), the application quits through its event loop as a closed window would make it,
+// so that everything is put away on the way out. Needs the application object.
 void quitOnEndRequests();
 
 } // namespace lork

@@ -81,12 +81,71 @@ std::optional<SystemError> unlessNotFound(DWORD code)
 // Not named in this mingw-w64's headers.
 constexpr DWORD kDiskQuotaExceeded = 1295;
 
+// How long a save waits for a file that another program holds, and how often it looks.
+constexpr ULONGLONG kBusyRetryMs = 1500;
+constexpr DWORD kBusyRetryStepMs = 50;
+
+void quitThroughEventLoop()
+{
+    if (auto *application = QCoreApplication::instance())
+        QMetaObject::invokeMethod(application, &QCoreApplication::quit, Qt::QueuedConnection);
+}
+
 BOOL WINAPI requestEnd(DWORD)
 {
     // Runs on a thread of its own: the event loop does the quitting.
-    if (auto *application = QCoreApplication::instance())
-        QMetaObject::invokeMethod(application, &QCoreApplication::quit, Qt::QueuedConnection);
+    quitThroughEventLoop();
     return TRUE;
+}
+
+// At a log-out, a shutdown or a restart, Windows asks every top-level window whether the
+// session may end (WM_QUERYENDSESSION), tells them that it does (WM_ENDSESSION), and ends
+// the program as soon as its windows have answered. The game's own window cannot wait
+// there for the game to be put away, since it is the event loop that puts it away; so a
+// hidden window of the game's, on a thread of its own, hears it, has the event loop quit
+// as a closed window makes it, and answers only when the program is gone: the end of the
+// process ends this thread in the middle of its wait. A game that does not end by then
+// is left to Windows.
+constexpr DWORD kEndSessionWaitMs = 10000;
+constexpr wchar_t kEndSessionClass[] = L"lork end of session";
+
+LRESULT CALLBACK endSessionProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_QUERYENDSESSION:
+        // The game has nothing to ask the player: every turn is saved as it is made.
+        return TRUE;
+    case WM_ENDSESSION:
+        if (wParam) {
+            quitThroughEventLoop();
+            Sleep(kEndSessionWaitMs);
+        }
+        return 0;
+    default:
+        return DefWindowProcW(window, message, wParam, lParam);
+    }
+}
+
+DWORD WINAPI endSessionThread(LPVOID ready)
+{
+    WNDCLASSW windowClass = {};
+    windowClass.lpfnWndProc = endSessionProc;
+    windowClass.hInstance = GetModuleHandleW(nullptr);
+    windowClass.lpszClassName = kEndSessionClass;
+    RegisterClassW(&windowClass);
+    // A top-level window that is never shown: a message-only window would not hear the
+    // end of the session, which goes to top-level windows only.
+    const HWND window = CreateWindowExW(0, kEndSessionClass, L"", WS_POPUP, 0, 0, 0, 0, nullptr,
+                                        nullptr, windowClass.hInstance, nullptr);
+    SetEvent(static_cast<HANDLE>(ready));
+    if (!window)
+        return 1;
+    MSG message;
+    while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+    return 0;
 }
 
 } // namespace
@@ -143,6 +202,7 @@ SystemError systemError(int code)
         error.failure = SystemFailure::InputOutput;
         break;
     case ERROR_FILENAME_EXCED_RANGE: error.failure = SystemFailure::NameTooLong; break;
+    case ERROR_SHARING_VIOLATION: error.failure = SystemFailure::Busy; break;
     default: error.failure = SystemFailure::Other; break;
     }
     return error;
@@ -417,10 +477,32 @@ std::optional<SystemError> replaceFile(const QString &from, const QString &targe
 {
     // One step, as rename() is on Linux: the old file is there until the new one is.
     // Write-through returns only once the move is on the disk.
-    if (!MoveFileExW(native(from).c_str(), native(target).c_str(),
-                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-        return lastError();
-    return std::nullopt;
+    // A sync client, a backup or a virus scanner may hold the board for a moment without
+    // letting it be replaced; Windows then says the file is in use, or only that access is
+    // denied, though the player may write the file (checkReplaceable() saw to that, and
+    // refused a read-only one). So the replace is tried again for a while before the game
+    // gives up on this turn and says that the file is busy.
+    const std::wstring source = native(from);
+    const std::wstring destination = native(target);
+    const ULONGLONG deadline = GetTickCount64() + kBusyRetryMs;
+    for (;;) {
+        if (MoveFileExW(source.c_str(), destination.c_str(),
+                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+            return std::nullopt;
+        const DWORD code = GetLastError();
+        if (code != ERROR_SHARING_VIOLATION && code != ERROR_ACCESS_DENIED)
+            return systemError(int(code));
+        const DWORD attributes = GetFileAttributesW(destination.c_str());
+        if (attributes == INVALID_FILE_ATTRIBUTES
+            || (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)))
+            return systemError(int(code));
+        if (GetTickCount64() >= deadline) {
+            SystemError busy = systemError(int(code));
+            busy.failure = SystemFailure::Busy;
+            return busy;
+        }
+        Sleep(kBusyRetryStepMs);
+    }
 }
 
 std::optional<SystemError> syncFolderOf(const QString &path)
@@ -538,12 +620,21 @@ QString displayPath(const QString &path)
 
 void quitOnEndRequests()
 {
-    // Ctrl+C, Ctrl+Break and a closed console, for a copy started from one. At a log-out
-    // Windows itself ends the process (the zip's Qt is built without a session manager):
-    // the claim's lock goes with it, the claim file stays, and the next copy takes the
-    // folder over as after a crash. A save is never half done, so the board is whole.
-    if (QCoreApplication::instance())
-        SetConsoleCtrlHandler(requestEnd, TRUE);
+    if (!QCoreApplication::instance())
+        return;
+    // Ctrl+C, Ctrl+Break and a closed console, for a copy started from one.
+    SetConsoleCtrlHandler(requestEnd, TRUE);
+    // The end of the session (the zip's Qt is built without a session manager, which
+    // would otherwise hear it). The window is there once this returns; the thread is
+    // never joined, and goes with the process.
+    const HANDLE ready = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    if (!ready)
+        return;
+    if (const HANDLE thread = CreateThread(nullptr, 0, endSessionThread, ready, 0, nullptr)) {
+        WaitForSingleObject(ready, INFINITE);
+        CloseHandle(thread);
+    }
+    CloseHandle(ready);
 }
 
 } // namespace lork

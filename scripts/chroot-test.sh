@@ -239,12 +239,14 @@ git clone --quiet --no-hardlinks "$source_dir" "$root/root/lork"
 git -C "$root/root/lork" log -1 --format='%h %s'
 end
 
-# in_chroot COMMAND...: runs a command in the clone as root with a fresh login's
-# environment (with chroot_exec=exec, in place of the calling shell).
+# in_chroot COMMAND...: runs a command in the clone as root with the environment of a
+# fresh machine's root shell, which has no locale set at all: whatever needs one sets it
+# itself (with chroot_exec=exec, in place of the calling shell). Only the terminal's type
+# and the test command's own settings are passed on.
 chroot_exec=""
 in_chroot() {
-    $chroot_exec chroot "$root" /usr/bin/env -i HOME=/root LANG=C.UTF-8 TERM="${TERM:-dumb}" \
-        PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
+    $chroot_exec chroot "$root" /usr/bin/env -i HOME=/root TERM="${TERM:-dumb}" \
+        PATH=/usr/sbin:/usr/bin:/sbin:/bin \
         CI="${CI:-}" LORK_FUZZ_SECONDS="${LORK_FUZZ_SECONDS:-60}" \
         LORK_SKIP_STAGES="${LORK_SKIP_STAGES:-}" \
         sh -c 'cd /root/lork && exec "$@"' sh "$@"

@@ -13,8 +13,8 @@
 #               times, users, locales...: the same .deb and -dbgsym each time, in
 #               build-repro/
 #   windows     scripts/windows.sh --test: the Windows zip built with mingw-w64, its
-#               suite under wine, the unpacked zip played under wine on Xvfb, in
-#               build-windows/, on amd64 (scripts/windows.sh --can-test says why
+#               suite under wine, the unpacked zip played under wine on Xvfb, the zips
+#               built again to the same bytes, in build-windows/, on amd64 (scripts/windows.sh --can-test says why
 #               not elsewhere; the first time it builds Qt for Windows, which
 #               takes twenty to twenty-five minutes on two cores; then it is cached)
 # With --quick only the suite runs. In CI warnings are errors. LORK_SKIP_STAGES names

@@ -10,11 +10,17 @@
 #   game    lork.exe and its tests, built in build-windows/ against that Qt.
 #   zip     build-windows/lork-VERSION-windows-x86_64.zip: lork.exe, Qt's DLLs with the
 #           platform and style plugins, the compiler's runtime DLLs, pict/, a how-to-play
-#           text in Russian, the game's licence and those of Qt and the runtime.
+#           text in Russian, the game's licence and those of Qt and the runtime; and
+#           beside it lork-VERSION-windows-x86_64-sources.zip: the game's release tarball,
+#           Qt's source package as it was built, and the descriptions (.dsc) of the
+#           compiler's source packages. The same commit gives the same bytes.
 # With --test, then also:
 #   wine    the Qt Test suite under wine, through ctest
 #   e2e     the unpacked zip under wine on Xvfb: the window comes up with no console, a
-#           click turns its handles and the board file is saved, twice
+#           click turns its handles and the board file is saved, twice, and the end of
+#           the session ends the game and frees its folder
+#   same    the zips built again from another clone in another folder, against a copy
+#           of Qt in another cache folder: the same bytes (windows/same_zip_test.sh)
 # With --qt, only the first: Qt is built into the cache, or found there.
 # With --can-test, nothing is built: it says why the tests cannot pass here, if they
 # cannot, and fails then.
@@ -35,7 +41,7 @@ for argument in "$@"; do
     --qt) qt_only=true ;;
     --can-test) can_test=true ;;
     -h | --help)
-        sed -n '2,24p' "$0" | cut -c3-
+        sed -n '2,30p' "$0" | cut -c3-
         echo "$usage"
         exit 0
         ;;
@@ -125,7 +131,10 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)"
 # left out. Without HarfBuzz, Qt places letters by the font's own advances and kerning,
 # which is all that Russian and Latin text needs, and a fifth of the build is saved.
 # Debian's source has no wintab folder (tabletevent), and Direct2D with DirectWrite 3 do
-# not link with this mingw-w64, so those are off too.
+# not link with this mingw-w64, so those are off too. The DLLs carry no link time, and
+# Qt Core's copy of the MIME database is packed by Qt's Perl script (dpkg-dev brings
+# Perl), which writes no time into its gzip header as CMake's own packing does, so that
+# one Qt builds to the same bytes whenever and wherever it is built.
 features_off="dbus network sql xml printsupport concurrent opengl dynamicgl vulkan
     tabletevent direct2d direct2d1_1 directwrite3 zstd icu glib harfbuzz
     gif jpeg ico pdf textodfwriter textmarkdownreader textmarkdownwriter movie
@@ -142,7 +151,10 @@ qt_options="-GNinja -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=ON -DFEATURE_
     -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF -DQT_BUILD_BENCHMARKS=OFF
     -DFEATURE_system_zlib=OFF -DFEATURE_system_png=OFF -DFEATURE_system_freetype=OFF
     -DFEATURE_system_pcre2=OFF -DFEATURE_system_doubleconversion=OFF
-    -DFEATURE_freetype=ON -DFEATURE_png=ON -DINPUT_harfbuzz=no"
+    -DFEATURE_freetype=ON -DFEATURE_png=ON -DINPUT_harfbuzz=no
+    -DCMAKE_SHARED_LINKER_FLAGS=-Wl,--no-insert-timestamp
+    -DCMAKE_MODULE_LINKER_FLAGS=-Wl,--no-insert-timestamp
+    -DCMAKE_EXE_LINKER_FLAGS=-Wl,--no-insert-timestamp -DQT_AVOID_CMAKE_ARCHIVING_API=ON"
 # From Qt 6.8 on, Qt's DirectWrite font code, which it needs, builds only together with
 # Direct2D, and its windows11 style, which comes in one plugin with windowsvista, draws
 # shadows with graphics effects (which come with the graphics view), styles command link
@@ -161,7 +173,7 @@ for feature in $features_off; do
     qt_options="$qt_options -DFEATURE_$(echo "$feature" | tr - _)=OFF"
 done
 # What the cache folder holds besides Qt; a change to it builds Qt again.
-layout="licenses/ source-version compiler mingw-w64-toolchain.cmake"
+layout="licenses/ source/ source-version compiler mingw-w64-toolchain.cmake"
 
 key=$(printf '%s\n' "$qt_source_version" "$qt_options" "$compiler" "$toolchain" "$layout" |
     sha256sum | cut -c1-16)
@@ -194,15 +206,35 @@ else
     set -- -o Dir::Etc::SourceList="$work/apt/sources.list" -o Dir::Etc::SourceParts=/nonexistent \
         -o Dir::State::Lists="$work/apt/lists" -o Dir::Cache="$work/apt/cache"
     apt-get "$@" -q update
-    (cd "$work" && apt-get "$@" -q source --download-only "qt6-base=$qt_source_version")
-    dpkg-source -x "$work"/qt6-base_*.dsc "$work/qtbase" >"$work/unpack.log" 2>&1 || {
+    # Qt's source package is kept with the Qt built from it, for the zip of sources that
+    # goes beside the game's zip; so are the descriptions (.dsc) of the compiler's source
+    # packages, which name their source tarballs and the GCC source they build from.
+    mkdir -p -- "$work/source"
+    (cd "$work/source" && apt-get "$@" -q source --download-only "qt6-base=$qt_source_version")
+    # The binary packages' versions say which GCC they were built from: 12.2.0-14+deb12u1
+    # in 12.2.0-14+deb12u1+25.2, where 25.2 is gcc-mingw-w64's own.
+    gcc_binary_version=$(dpkg-query -W -f='${Version}' g++-mingw-w64-x86-64-posix)
+    gcc_source_version=$(dpkg-query -W -f='${source:Version}' g++-mingw-w64-x86-64-posix)
+    gcc_version=${gcc_binary_version%%+"$gcc_source_version"*}
+    (cd "$work/source" && apt-get "$@" -q source --download-only --dsc-only \
+        "gcc-mingw-w64=$gcc_source_version" \
+        "mingw-w64=$(dpkg-query -W -f='${source:Version}' mingw-w64-x86-64-dev)")
+    # gcc-mingw-w64's own .dsc names that GCC too, in its build dependencies.
+    (cd "$work/source" && apt-get "$@" -q source --download-only --dsc-only \
+        "gcc-${gcc_version%%.*}=$gcc_version") ||
+        echo "windows.sh: note: no source of gcc-${gcc_version%%.*} $gcc_version in the mirror"
+    dpkg-source -x "$work"/source/qt6-base_*.dsc "$work/qtbase" >"$work/unpack.log" 2>&1 || {
         cat "$work/unpack.log"
         exit 1
     }
 
     printf '%s\n' "$toolchain" >"$qt_prefix/mingw-w64-toolchain.cmake"
+    # The build folder's path, which names the cache, stays out of the DLLs (a few of
+    # Qt's messages name their source file).
+    prefix_map="-ffile-prefix-map=$work/=/"
     # shellcheck disable=SC2086
     cmake -S "$work/qtbase" -B "$work/build" $qt_options \
+        -DCMAKE_C_FLAGS="$prefix_map" -DCMAKE_CXX_FLAGS="$prefix_map" \
         -DCMAKE_TOOLCHAIN_FILE="$qt_prefix/mingw-w64-toolchain.cmake" \
         -DCMAKE_INSTALL_PREFIX="$qt_prefix" >"$work/configure.log" 2>&1 || {
         tail -n 60 "$work/configure.log"
@@ -224,10 +256,13 @@ else
     cp "$work/qtbase/LICENSES/"*.txt "$qt_prefix/licenses/"
     cp "$work/qtbase/debian/copyright" "$qt_prefix/licenses/debian-copyright"
     printf '%s\n' $qt_options -DCMAKE_TOOLCHAIN_FILE=mingw-w64-toolchain.cmake \
+        "-DCMAKE_C_FLAGS=-ffile-prefix-map=BUILD/=/" "-DCMAKE_CXX_FLAGS=-ffile-prefix-map=BUILD/=/" \
+        "(BUILD: the folder that holds the unpacked source, qtbase/, and the build, build/)" \
         >"$qt_prefix/licenses/configure-line.txt"
     cp "$qt_prefix/mingw-w64-toolchain.cmake" "$qt_prefix/licenses/"
     printf '%s\n' "$qt_source_version" >"$qt_prefix/source-version"
     printf '%s\n' "$compiler" >"$qt_prefix/compiler"
+    mv -- "$work/source" "$qt_prefix/source"
     rm -rf -- "$work"
     printf '%s\n' "$key" >"$qt_prefix/lork-qt-key"
     # Qt built with an earlier configure line or compiler is of no more use.
@@ -267,29 +302,53 @@ if [ -n "$commit" ]; then
 else
     echo "windows.sh: note: no git checkout here, so the zip holds no source tarball"
 fi
+name=lork-$version-windows-x86_64
+# The same commit gives the same zips: every time stamp the build makes, strip's in the
+# programs' headers among them, is the commit's, and the linker writes none of its own;
+# the clone's path stays out of the programs.
+SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct 2>/dev/null || date +%s)}
+export SOURCE_DATE_EPOCH
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DLORK_WERROR="$werror" \
     -DCMAKE_TOOLCHAIN_FILE="$qt_prefix/lib/cmake/Qt6/qt.toolchain.cmake" \
-    -DLORK_SOURCE_COMMIT="$commit" -DLORK_SOURCE_TARBALL="$tarball" >"$build-configure.log" 2>&1 || {
+    -DCMAKE_EXE_LINKER_FLAGS=-Wl,--no-insert-timestamp \
+    -DCMAKE_CXX_FLAGS="-ffile-prefix-map=$source_dir/=" \
+    -DLORK_SOURCE_COMMIT="$commit" -DLORK_SOURCE_TARBALL="$tarball" \
+    -DLORK_SOURCES_ZIP="$name-sources.zip" >"$build-configure.log" 2>&1 || {
     cat "$build-configure.log"
     exit 1
 }
 rm -f -- "$build-configure.log"
+# The resources compiled into the game carry that time too (rcc takes it), so they are
+# made again when it is another than last time; nothing else would make them again.
+if [ "$(cat "$build/source-date-epoch" 2>/dev/null)" != "$SOURCE_DATE_EPOCH" ]; then
+    find "$build" -path "$build/same" -prune -o -path '*/.rcc/qrc_*.cpp' -exec rm -f -- {} +
+fi
 cmake --build "$build" --parallel "$jobs"
+printf '%s\n' "$SOURCE_DATE_EPOCH" >"$build/source-date-epoch"
 end
 
 begin zip
-name=lork-$version-windows-x86_64
 packed=$build/zip
-rm -rf -- "$packed" "$build/$name.zip"
+rm -rf -- "$packed" "$build/$name.zip" "$build/$name-sources.zip"
 cmake --install "$build" --prefix "$packed/$name" >/dev/null
 $target-strip "$packed/$name"/*.exe "$packed/$name"/*.dll "$packed/$name"/*/*.dll
-# The same commit gives the same zip: the files in a fixed order, all of one time, the
-# commit's, and no Unix owners or extra fields.
-stamp=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct 2>/dev/null || date +%s)}
-find "$packed/$name" -exec touch -h -d "@$stamp" {} +
-(cd "$packed" && find "$name" -print | LC_ALL=C sort | zip -q -X -D -@ "../$name.zip")
+# The sources beside it: the game's release tarball, Qt's source package as it was built,
+# and the descriptions of the compiler's source packages.
+mkdir -p -- "$packed/$name-sources"
+[ -z "$tarball" ] || cp -- "$tarball" "$packed/$name-sources/"
+cp -- "$qt_prefix/source/"* "$packed/$name/licenses/SOURCES.txt" "$packed/$name-sources/"
+# The same commit gives the same zips: the files in a fixed order, with the same modes
+# whatever the umask, all of one time, the commit's (zip writes it in local time, so the
+# time zone is fixed), and no Unix owners or extra fields.
+zip_folder() {
+    chmod -R u=rwX,go=rX -- "$packed/$1"
+    find "$packed/$1" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
+    (cd "$packed" && find "$1" -print | LC_ALL=C sort | TZ=UTC0 zip -q -X -D -@ "../$1.zip")
+    echo "$build/$1.zip: $(du -k "$build/$1.zip" | cut -f1) KB, $(unzip -Z1 "$build/$1.zip" | wc -l) files"
+}
+zip_folder "$name"
+zip_folder "$name-sources"
 zip=$build/$name.zip
-echo "$zip: $(du -k "$zip" | cut -f1) KB, $(unzip -Z1 "$zip" | wc -l) files"
 end
 
 if $run_tests; then
@@ -303,6 +362,10 @@ if $run_tests; then
 
     begin e2e
     xvfb-run -a -s "-screen 0 1024x768x24" python3 windows/zip_test.py "$zip"
+    end
+
+    begin same
+    windows/same_zip_test.sh "$build" "$qt_prefix"
     end
 fi
 

@@ -11,12 +11,15 @@
 #include "support/watchdog.h"
 #include "systemfile.h"
 
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QTest>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 using namespace lork;
 using lork::test::EntryType;
@@ -76,6 +79,8 @@ private slots:
     void newBoardFileFollowsTheUmask_data();
     void newBoardFileFollowsTheUmask();
     void sharedBoardStaysEveryones();
+    void waitsAMomentForAFileHeldElsewhere_data();
+    void waitsAMomentForAFileHeldElsewhere();
     void randomBytesGiveAnErrorOrABoard();
     void countsOfLines_data();
     void countsOfLines();
@@ -507,6 +512,60 @@ void BoardFileTest::sharedBoardStaysEveryones()
     QCOMPARE(access(), first);
     QCOMPARE(folder.savedBoard(), uniformBoard(HandleState::Lying));
     QCOMPARE(QDir(pict).entryList(QDir::Files | QDir::Hidden),
+             QStringList({"code.dat", "kol1.bmp", "kol2.bmp"}));
+}
+
+void BoardFileTest::waitsAMomentForAFileHeldElsewhere_data()
+{
+    QTest::addColumn<int>("heldForMs"); // -1: longer than the game waits
+    QTest::addColumn<bool>("saved");
+    QTest::newRow("held for a moment") << 300 << true;
+    QTest::newRow("held throughout") << -1 << false;
+}
+
+void BoardFileTest::waitsAMomentForAFileHeldElsewhere()
+{
+    QFETCH(int, heldForMs);
+    QFETCH(bool, saved);
+    if (const QString why = lork::test::HeldFile::whyNot(); !why.isEmpty())
+        QSKIP(qPrintable(why));
+    TestFolder folder;
+    const QByteArray old = BoardFile::encode(openingPattern());
+    folder.writeBoardBytes(old);
+    lork::test::HeldFile held(folder.boardPath());
+    QCOMPARE(held.failure(), QString());
+    std::thread releaser;
+    if (heldForMs >= 0) {
+        releaser = std::thread([&held, heldForMs] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(heldForMs));
+            held.release();
+        });
+    }
+    QElapsedTimer timer;
+    timer.start();
+    const auto error = BoardFile(folder.boardPath()).write(uniformBoard(HandleState::Lying));
+    const qint64 waited = timer.elapsed();
+    if (releaser.joinable())
+        releaser.join();
+    held.release();
+
+    if (saved) {
+        QVERIFY2(!error, qPrintable(error ? error->message() : QString()));
+        QCOMPARE(folder.boardBytes(), BoardFile::encode(uniformBoard(HandleState::Lying)));
+    } else {
+        QVERIFY(error);
+        QCOMPARE(error->kind, GameError::Kind::BoardUnwritable);
+        QCOMPARE(error->path, folder.boardPath());
+        QVERIFY2(error->reason.startsWith("файл занят другой программой ("), qPrintable(error->reason));
+        QVERIFY2(error->message().contains("Ничего не изменилось: в файле осталась прежняя доска."),
+                 qPrintable(error->message()));
+        QCOMPARE(folder.boardBytes(), old);
+        // A short wait, not a hang: the game gives up after a second or two.
+        QVERIFY2(waited >= 1000 && waited < 5000, qPrintable(QString::number(waited)));
+    }
+    // Nothing of the save is left beside the board.
+    QCOMPARE(QDir(folder.path() + "/pict").entryList(QDir::AllEntries | QDir::System
+                                                     | QDir::NoDotAndDotDot),
              QStringList({"code.dat", "kol1.bmp", "kol2.bmp"}));
 }
 

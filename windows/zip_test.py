@@ -11,8 +11,15 @@ lork.exe is a windowed program and no console window comes up beside it; the win
 the opening pattern; a click on a handle flips its column and its row on the screen, and
 pict/code.dat holds the board shown, 16 lines of 48 bytes with CR LF; a second click does
 it again, so the save replaced the file it made. The screen is read with xwd and the
-handles found by their pictures, pict/kol1.bmp and pict/kol2.bmp of the zip. The zip also
-carries the game's source, the release tarball in source/.
+handles found by their pictures, pict/kol1.bmp and pict/kol2.bmp of the zip. Then the
+session ends as at a log-out (wineboot --end-session): the game ends, and takes its claim
+of the folder, pict/code.dat.lock, with it. The zip is unpacked into a folder named in
+Cyrillic, as a player's may be.
+
+Before it plays: the zip carries the game's source, the release tarball in source/;
+lork.exe carries a manifest (made for Windows 10 and 11, sharp at every screen's scale,
+long paths) and its version in Russian with a copyright line; every text is a .txt with
+CR LF line ends, and SOURCES.txt names the zip of sources that goes beside this one.
 """
 import os
 import pathlib
@@ -45,6 +52,86 @@ def pe_subsystem(path):
         fail(f"{path.name} is no Windows program")
     # The optional header follows the 20-byte file header; Subsystem is at its offset 68.
     return struct.unpack_from("<H", data, pe + 24 + 68)[0]
+
+
+def pe_resources(data):
+    """The resources of a PE file, as {(type, name): bytes}, the first language of each."""
+    pe = struct.unpack_from("<I", data, 0x3C)[0]
+    sections, optional_size = struct.unpack_from("<H12xH", data, pe + 6)
+    optional = pe + 24
+    # PE32+: the data directories start at 112; the resource table is the third.
+    rva, _ = struct.unpack_from("<II", data, optional + 112 + 2 * 8)
+    table = optional + optional_size
+    for n in range(sections):
+        _, size, address, raw_size, raw = struct.unpack_from("<8sIIII", data, table + 40 * n)
+        if address <= rva < address + max(size, raw_size):
+            base, delta = raw + rva - address, address - raw
+            break
+    else:
+        fail("lork.exe has no resources")
+
+    def entries(offset):
+        named, numbered = struct.unpack_from("<12xHH", data, base + offset)
+        for k in range(named + numbered):
+            key, target = struct.unpack_from("<II", data, base + offset + 16 + 8 * k)
+            yield key, target
+
+    found = {}
+    for kind, types in entries(0):
+        for name, names in entries(types & 0x7FFFFFFF):
+            for _, leaf in entries(names & 0x7FFFFFFF):
+                at, length = struct.unpack_from("<II", data, base + leaf)
+                found[(kind, name)] = data[at - delta:at - delta + length]
+                break
+    return found
+
+
+def check_exe(path):
+    resources = pe_resources(path.read_bytes())
+    manifest = resources.get((24, 1))
+    if manifest is None:
+        fail("lork.exe has no manifest (resource 1 of type 24)")
+    for needed in (b'<supportedOS Id="{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"/>',
+                   b">PerMonitorV2</dpiAwareness>", b">true</longPathAware>",
+                   b'<requestedExecutionLevel level="asInvoker"'):
+        if needed not in manifest:
+            fail(f"lork.exe's manifest lacks {needed.decode()}")
+    version = resources.get((16, 1))
+    if version is None:
+        fail("lork.exe has no version resource")
+    for key, value in (("FileDescription", "Лорк — головоломка «замок с шестнадцатью ручками»"),
+                       ("LegalCopyright", "© The lork developers, GPL-3.0-or-later")):
+        # The key and its value, UTF-16 with a terminating zero each, the value aligned to
+        # four bytes.
+        at = version.find(f"{key}\0".encode("utf-16-le"))
+        if at < 0:
+            fail(f"lork.exe's version has no {key}")
+        start = at + 2 * (len(key) + 1)
+        start += (4 - start % 4) % 4
+        end = version.find(b"\0\0", start)
+        while end >= 0 and (end - start) % 2:
+            end = version.find(b"\0\0", end + 1)
+        shown = version[start:end].decode("utf-16-le")
+        if shown != value:
+            fail(f"lork.exe's {key} is \"{shown}\", not \"{value}\"")
+    print("lork.exe has its manifest and its version in Russian")
+
+
+def check_texts(game, zip_name):
+    for path in sorted(game.rglob("*")):
+        relative = path.relative_to(game).as_posix()
+        if relative.startswith("licenses/") and path.is_file() \
+                and path.suffix not in (".txt", ".cmake"):
+            fail(f"{relative} is a text without .txt, which a double click would not open")
+        if path.suffix == ".txt":
+            text = path.read_bytes()
+            if text.count(b"\n") != text.count(b"\r\n") or text.count(b"\r") != text.count(b"\r\n"):
+                fail(f"{relative} has line ends other than CR LF")
+    sources = (game / "licenses" / "SOURCES.txt").read_text(encoding="utf-8")
+    wanted = zip_name[:-len(".zip")] + "-sources.zip"
+    if wanted not in sources:
+        fail(f"licenses/SOURCES.txt does not name {wanted}")
+    print(f"every text is a .txt with CR LF, and SOURCES.txt names {wanted}")
 
 
 def read_bmp(path):
@@ -139,12 +226,16 @@ def main(argv):
     started = time.monotonic()
     scratch = pathlib.Path(tempfile.mkdtemp(prefix="lork-zip-test-"))
     env = {k: v for k, v in os.environ.items() if not k.startswith(("QT_", "WINEQT_"))}
+    # wine names files in the Unix locale's character set, which must be UTF-8 for the
+    # folder below.
+    env.pop("LANGUAGE", None)
     env.update(WINEPREFIX=str(scratch / "wine"), WINEDEBUG="-all",
-               WINEDLLOVERRIDES="mscoree,mshtml=")
+               WINEDLLOVERRIDES="mscoree,mshtml=", LC_ALL="C.UTF-8")
     try:
+        unpacked = scratch / "Игры"
         with zipfile.ZipFile(argv[1]) as archive:
-            archive.extractall(scratch / "unpacked")
-        folders = list((scratch / "unpacked").iterdir())
+            archive.extractall(unpacked)
+        folders = list(unpacked.iterdir())
         if len(folders) != 1 or not (folders[0] / "lork.exe").is_file():
             fail("the zip holds no single folder with lork.exe in it")
         game = folders[0]
@@ -159,6 +250,8 @@ def main(argv):
             if f"{top}/CMakeLists.txt" not in tarball.getnames():
                 fail(f"source/{tarballs[0].name} holds no {top}/CMakeLists.txt")
         print(f"the game's source is in source/{tarballs[0].name}")
+        check_exe(game / "lork.exe")
+        check_texts(game, pathlib.Path(argv[1]).name)
         pictures = {"1": read_bmp(game / "pict" / "kol1.bmp"),
                     "2": read_bmp(game / "pict" / "kol2.bmp")}
 
@@ -201,6 +294,19 @@ def main(argv):
                 lambda b: b if b == expected else None)(code.read_bytes() if code.exists() else b""), 10)
             print(f"a click on handle {n} flipped its column and row: {want}; "
                   f"{code.name} holds it in {len(saved)} bytes with CR LF")
+
+        # A log-out: the game ends as a closed window ends it, and frees its folder.
+        claim = game / "pict" / "code.dat.lock"
+        if not claim.exists():
+            fail(f"the game holds no claim, {claim.name}, while it plays")
+        subprocess.run(["wineboot", "--end-session"], env=env, check=True,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        wait_for("the game to end with the session", lambda: not xdotool(
+            "search", "--onlyvisible", "--name", f"^{TITLE}$"), 30)
+        wait_for(f"{claim.name} to go", lambda: not claim.exists(), 10)
+        if code.read_bytes() != expected:
+            fail(f"{code.name} changed at the end of the session")
+        print(f"the end of the session ended the game, and {claim.name} went with it")
         print(f"the zip plays under wine ({time.monotonic() - started:.0f} s)")
     finally:
         subprocess.run(["wineserver", "-k"], env=env, stderr=subprocess.DEVNULL)

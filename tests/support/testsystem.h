@@ -113,6 +113,31 @@ private:
     std::intptr_t m_socket = -1;
 };
 
+// A file held open as a sync client, a backup or a virus scanner holds it for a moment:
+// others may read and write it, but none may remove or replace it (Windows' share modes).
+// Share modes belong to each open handle, so a hold in the test's own process keeps the
+// game out as another program's would. It lasts until release() or until the object goes.
+class HeldFile
+{
+public:
+    // Why no file can be held so here; empty where it can.
+    static QString whyNot();
+
+    explicit HeldFile(const QString &path);
+    ~HeldFile();
+    HeldFile(const HeldFile &) = delete;
+    HeldFile &operator=(const HeldFile &) = delete;
+
+    // Lets the file go; another thread may call it while the game waits for the file.
+    void release();
+    // Why it could not be held; empty while it is.
+    QString failure() const { return m_failure; }
+
+private:
+    QString m_failure;
+    std::intptr_t m_handle = -1;
+};
+
 // Ends a running process at once, leaving it no moment to finish what it does: SIGKILL on
 // Linux, TerminateProcess on Windows. True when the system took the order.
 bool killAtOnce(QProcess &process);
@@ -120,7 +145,7 @@ bool killAtOnce(QProcess &process);
 // The ways the system asks a running program to end, which the game answers as a closed
 // window.
 enum class EndRequest {
-    LogOut,         // SIGTERM on Linux
+    LogOut,         // SIGTERM on Linux; WM_QUERYENDSESSION and WM_ENDSESSION on Windows
     TerminalClosed, // SIGHUP on Linux
     Interrupt,      // Ctrl+C: SIGINT on Linux, CTRL_C_EVENT on Windows
 };

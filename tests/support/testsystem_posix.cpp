@@ -196,6 +196,22 @@ SpecialFile::SpecialFile(Kind kind, const QString &path)
     m_socket = socket;
 }
 
+QString HeldFile::whyNot()
+{
+    return QStringLiteral("Linux has no share modes: a rename replaces a file that any "
+                          "program holds open");
+}
+
+HeldFile::HeldFile(const QString &path)
+    : m_failure(whyNot())
+{
+    Q_UNUSED(path);
+}
+
+HeldFile::~HeldFile() = default;
+
+void HeldFile::release() { }
+
 SpecialFile::~SpecialFile()
 {
     if (m_socket >= 0)

@@ -4,9 +4,11 @@
 #include "testsystem.h"
 
 #include <QDir>
+#include <QList>
 
 #include <cstdio>
 #include <string>
+#include <utility>
 
 #include <fcntl.h>
 #include <io.h>
@@ -246,6 +248,35 @@ SpecialFile::SpecialFile(Kind kind, const QString &path)
     m_socket = std::intptr_t(socket);
 }
 
+QString HeldFile::whyNot()
+{
+    return QString();
+}
+
+HeldFile::HeldFile(const QString &path)
+{
+    // Shared for reading and writing, not for deleting: a replace of it is refused.
+    const HANDLE handle = CreateFileW(native(path).c_str(), GENERIC_READ,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        m_failure = QStringLiteral("CreateFileW failed: %1").arg(lastErrorText());
+    else
+        m_handle = reinterpret_cast<std::intptr_t>(handle);
+}
+
+HeldFile::~HeldFile()
+{
+    release();
+}
+
+void HeldFile::release()
+{
+    const auto handle = std::exchange(m_handle, std::intptr_t(-1));
+    if (handle != -1)
+        CloseHandle(reinterpret_cast<HANDLE>(handle));
+}
+
 SpecialFile::~SpecialFile()
 {
     if (m_socket != -1)
@@ -262,10 +293,7 @@ bool killAtOnce(QProcess &process)
 QString whyCannotAskToEnd(EndRequest request)
 {
     switch (request) {
-    case EndRequest::LogOut:
-        return QStringLiteral("at a log-out Windows sends the windows of a program "
-                              "WM_QUERYENDSESSION and WM_ENDSESSION, no signal, and the copy's "
-                              "window is offscreen, with no window of the system's to get them");
+    case EndRequest::LogOut: break;
     case EndRequest::TerminalClosed:
         return QStringLiteral("Windows tells a program that its console went (CTRL_CLOSE_EVENT) "
                               "only when the console window itself is closed, which no program "
@@ -275,8 +303,63 @@ QString whyCannotAskToEnd(EndRequest request)
     return QString();
 }
 
+namespace {
+
+// The top-level windows of a process, shown or not.
+QList<HWND> windowsOf(DWORD processId)
+{
+    struct Search {
+        DWORD processId;
+        QList<HWND> found;
+    } search{processId, {}};
+    EnumWindows(
+        [](HWND window, LPARAM data) -> BOOL {
+            auto *search = reinterpret_cast<Search *>(data);
+            DWORD owner = 0;
+            GetWindowThreadProcessId(window, &owner);
+            if (owner == search->processId)
+                search->found.append(window);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+// A log-out as Windows makes it: every top-level window of the program is asked whether
+// the session may end and then told that it ends, and once they have all answered the
+// program is ended where it stands, whatever it was doing.
+bool endSession(QProcess &process)
+{
+    const DWORD processId = DWORD(process.processId());
+    const QList<HWND> windows = windowsOf(processId);
+    if (windows.isEmpty())
+        return false;
+    for (const HWND window : windows) {
+        DWORD_PTR mayEnd = 0;
+        if (!SendMessageTimeoutW(window, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF,
+                                 SMTO_ABORTIFHUNG, 5000, &mayEnd)
+            || !mayEnd)
+            return false;
+    }
+    // A window whose thread ends while it answers answers so too.
+    for (const HWND window : windows)
+        SendMessageTimeoutW(window, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF, SMTO_ABORTIFHUNG,
+                            20000, nullptr);
+    // Ended with the code a program gives when all is well, so that what is checked
+    // afterwards is what the program left behind.
+    if (const HANDLE handle = OpenProcess(PROCESS_TERMINATE, FALSE, processId)) {
+        TerminateProcess(handle, 0);
+        CloseHandle(handle);
+    }
+    return true;
+}
+
+} // namespace
+
 bool askToEnd(QProcess &process, EndRequest request)
 {
+    if (request == EndRequest::LogOut)
+        return endSession(process);
     if (request != EndRequest::Interrupt)
         return false;
     // Ctrl+C goes to a console, not to a program: to every program on it. A test with a
