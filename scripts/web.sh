@@ -180,6 +180,14 @@ end() {
   $stage: $(($(date +%s) - started)) s${1:+ ($1)}"
 }
 
+# The processor time, in seconds, of what this shell has run and waited for.
+children_cpu() {
+    times | sed -n 2p | awk '{
+        total = 0
+        for (k = 1; k <= 2; k++) { split($k, part, "m"); total += part[1] * 60 + part[2] }
+        printf "%d\n", total }'
+}
+
 # Debian's emscripten keeps its own tree here, and its configuration names no root of it:
 # Qt's configure and every build against that Qt find emscripten through EMSDK.
 export EMSDK=/usr/share/emscripten
@@ -233,6 +241,7 @@ if [ -f "$qt_prefix/lork-qt-key" ]; then
     end "cached"
 else
     echo "Building Qt $qt_source_version for WebAssembly into $qt_prefix"
+    cpu_before=$(children_cpu)
     work=$cache/build-$key
     rm -rf -- "$cache"/build-* "$qt_prefix"
     mkdir -p -- "$work" "$qt_prefix"
@@ -264,7 +273,7 @@ else
     for old in "$cache"/qt-*; do
         [ "$old" = "$qt_prefix" ] || rm -rf -- "$old"
     done
-    end "built"
+    end "built, $(($(children_cpu) - cpu_before)) CPU-s"
 fi
 exec 8>&-
 if $qt_only; then
@@ -297,7 +306,7 @@ if [ -f "$build/source/lork-$version.tar.xz" ]; then
     tarball=$source_dir/$build/source/lork-$version.tar.xz
     [ -n "$commit" ] || commit=$(cat "$build/source/commit" 2>/dev/null || true)
 fi
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DLORK_WERROR="$werror" \
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DLORK_WERROR="$werror" -DBUILD_TESTING=OFF \
     -DCMAKE_TOOLCHAIN_FILE="$qt_prefix/lib/cmake/Qt6/qt.toolchain.cmake" \
     -DLORK_SOURCE_COMMIT="$commit" -DLORK_SOURCE_TARBALL="$tarball" >"$build-configure.log" 2>&1 || {
     cat "$build-configure.log"
