@@ -194,13 +194,15 @@ class Tab:
 # The game's windows: Qt draws each into a canvas of the page, in the container's shadow
 # root, with its title in the window's own title bar.
 WINDOWS_JS = """(function () {
-    var root = document.getElementById("game").shadowRoot || document.getElementById("game");
+    var host = document.getElementById("qt-shadow-container");
+    var root = host && host.shadowRoot;
+    if (!root) return [];
     return Array.from(root.querySelectorAll(".qt-window")).filter(function (w) {
         return w.style.display !== "none" && w.getBoundingClientRect().width > 0;
     }).map(function (w) {
-        var canvas = w.querySelector("canvas");
+        var canvas = w.querySelector("canvas.qt-window-content");
         var r = (canvas || w).getBoundingClientRect();
-        var title = w.querySelector(".title-bar .window-name, .title");
+        var title = w.querySelector(".window-name");
         return {x: r.left, y: r.top, width: r.width, height: r.height,
                 title: title ? title.textContent : ""};
     });
@@ -286,8 +288,10 @@ class Game:
     def boxes(self):
         """The windows open over the game's own: its message boxes."""
         windows = self.windows()
-        main = self.main_window()
-        return [w for w in windows if w is not main]
+        if not windows:
+            return []
+        main = max(windows, key=lambda w: w["width"] * w["height"])
+        return [w for w in windows if w != main]
 
     def wait_for_box(self, what):
         return self.tab.wait_for("(%s).length > 1 && (%s)" % (WINDOWS_JS, WINDOWS_JS), what)
@@ -361,6 +365,11 @@ def main():
             tabs.append(tab)
             return tab
 
+        def close_tab(tab):
+            urllib.request.urlopen(devtools + "/json/close/" + tab.target).read()
+            tabs.remove(tab)
+            tab.close()
+
         first = Game(new_tab(), pictures)
         board, seconds = first.load(url)
         timings["first load to the lock drawn"] = seconds
@@ -374,7 +383,7 @@ def main():
         # holds the new board, sixteen lines with CR LF.
         expected = flipped(OPENING, 8)
         first.click_handle(8)
-        board = first.wait_for_board(lambda b: b != OPENING, "a turn of handle 8")
+        board = first.wait_for_board(lambda b: b == expected, "a turn of handle 8")
         check(board == expected, f"a click on handle 8 flips its column and row ({board})")
         data = first.board_file()
         check(data is not None and len(data) == 48 and data == file_of(expected),
@@ -397,11 +406,11 @@ def main():
         first.write_board_file(b"1\r\n2\r\nthree\r\n")
         first.click_handle(4)
         boxes = first.wait_for_box("a box for the damaged board file")
-        check(any(w["title"] == "lork1.0" for w in boxes[1:]) or len(boxes) > 1,
-              f"a damaged board file gets a box ({[w['title'] for w in boxes]})")
+        check([w["title"] for w in first.boxes()] == ["lork1.0"],
+              f"a damaged board file gets the game's box ({[w['title'] for w in boxes]})")
+        first.close_box()
         check(first.board_on_screen() == turned, "the handles stay as they were")
         check(first.board_file() == b"1\r\n2\r\nthree\r\n", "the damaged file is left as it was")
-        first.close_box()
 
         # A reverse deal, then the turns that open the lock, to the win box.
         first.click_button("Обратное")
@@ -422,16 +431,19 @@ def main():
         check(first.wait_for_board(lambda b: b == dealt, "the dealt board on screen") == dealt,
               f"the reverse deal's board is on screen and in the file ({dealt})")
         presses = solution(dealt)
+        check(len(presses) > 0, f"the deal leaves the lock closed ({len(presses)} turns open it)")
         for number in presses[:-1]:
             before = first.board_on_screen()
             first.click_handle(number)
             first.wait_for_board(lambda b, before=before: b != before, f"a turn of handle {number}")
-        first.click_handle(presses[-1])
-        boxes = first.wait_for_box("the win box")
+        if presses:
+            first.click_handle(presses[-1])
+            first.wait_for_box("the win box")
+            check([w["title"] for w in first.boxes()] == ["lork1.0"], "the last turn brings up a box")
+            first.close_box()
         board = first.board_on_screen()
-        check(board is not None and len(set(board)) == 1 and first.board_file() == file_of(board),
-              f"the last turn opens the lock ({board}) and its box comes up")
-        first.close_box()
+        check(board == "1" * 16 and first.board_file() == file_of(board),
+              f"the lock is open on screen and in the file ({board})")
 
         # A second tab on the same storage is refused while the first holds the folder,
         # and plays once the first is closed.
@@ -439,17 +451,31 @@ def main():
         board, _ = second.load(url)
         saved = first.board_file()
         second.click_handle(8)
-        boxes = second.wait_for_box("the second tab's refusal")
-        check(len(boxes) > 1, "a turn in a second tab gets a box")
+        second.wait_for_box("the second tab's refusal")
+        check([w["title"] for w in second.boxes()] == ["lork1.0"], "a turn in a second tab gets a box")
+        second.close_box()
         check(second.board_on_screen() == OPENING, "the second tab's handles stay as they were")
         check(second.board_file() == saved, "the board file is untouched by the second tab")
-        second.close_box()
-        first.tab.call("Page.navigate", url="about:blank")
-        time.sleep(0.5)
+        close_tab(first.tab)
         second.click_handle(8)
-        board = second.wait_for_board(lambda b: b != OPENING, "a turn once the first tab is gone")
+        board = second.wait_for_board(lambda b: b == flipped(OPENING, 8),
+                                      "a turn once the first tab is closed")
         check(board == flipped(OPENING, 8) and len(second.windows()) == 1,
-              "once the first tab has gone, the second one plays")
+              f"once the first tab is closed, the second one plays ({board}, "
+              f"{[w['title'] for w in second.windows()]})")
+        # A tab that crashes gives the folder up too.
+        try:
+            second.tab.call("Page.crash")
+        except (RuntimeError, websocket.WebSocketException):
+            pass
+        third = Game(new_tab(), pictures)
+        third.load(url)
+        third.click_handle(1)
+        board = third.wait_for_board(lambda b: b == flipped(OPENING, 1),
+                                     "a turn once the second tab crashed")
+        check(board == flipped(OPENING, 1) and len(third.windows()) == 1,
+              f"once the second tab has crashed, a third one plays ({board}, "
+              f"{[w['title'] for w in third.windows()]})")
     except Exception as error:  # noqa: BLE001 - the test reports what broke, and fails
         check(False, f"the session went through: {error}")
     finally:
