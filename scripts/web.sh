@@ -306,7 +306,7 @@ if [ -f "$build/source/lork-$version.tar.xz" ]; then
     tarball=$source_dir/$build/source/lork-$version.tar.xz
     [ -n "$commit" ] || commit=$(cat "$build/source/commit" 2>/dev/null || true)
 fi
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DLORK_WERROR="$werror" -DBUILD_TESTING=OFF \
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DLORK_WERROR="$werror" -DBUILD_TESTING="$run_tests" \
     -DCMAKE_TOOLCHAIN_FILE="$qt_prefix/lib/cmake/Qt6/qt.toolchain.cmake" \
     -DLORK_SOURCE_COMMIT="$commit" -DLORK_SOURCE_TARBALL="$tarball" >"$build-configure.log" 2>&1 || {
     cat "$build-configure.log"
@@ -329,11 +329,15 @@ find "$page/$name" -exec touch -h -d "@$stamp" {} +
     tar --no-recursion --numeric-owner --owner=0 --group=0 --mode=u+rwX,go+rX,go-w -T - -cf - |
     xz --format=xz --check=crc64 -9 --threads=1 -c >"../$name.tar.xz")
 packed=$build/$name.tar.xz
-echo "$packed: $(du -k "$packed" | cut -f1) KB; lork.wasm $(wc -c <"$page/$name/lork.wasm") bytes," \
+echo "$packed: $(wc -c <"$packed") bytes; lork.wasm $(wc -c <"$page/$name/lork.wasm") bytes," \
     "$(gzip -9 -c "$page/$name/lork.wasm" | wc -c) gzipped"
 end
 
 if $run_tests; then
+    begin node
+    ctest --test-dir "$build" --output-on-failure -j"$jobs"
+    end
+
     begin browser
     python3 web/browser_test.py "$page/$name"
     end
