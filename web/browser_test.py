@@ -166,10 +166,10 @@ class Tab:
             raise RuntimeError(f"{expression}: {result['exceptionDetails']}")
         return result["result"].get("value")
 
-    def wait_for(self, expression, what, timeout=TIMEOUT):
+    def wait_for(self, expression, what, timeout=TIMEOUT, wait=False):
         deadline = time.monotonic() + timeout
         while time.monotonic() < deadline:
-            value = self.evaluate(expression)
+            value = self.evaluate(expression, wait)
             if value:
                 return value
             time.sleep(0.05)
@@ -207,6 +207,30 @@ WINDOWS_JS = """(function () {
                 title: title ? title.textContent : ""};
     });
 })()"""
+
+
+# Notes, in the page itself, the time from the start of the navigation to the first frame
+# in which the game's window holds drawn pixels: its first paint.
+FIRST_PAINT_JS = """(function () {
+    function look() {
+        var host = document.getElementById("qt-shadow-container");
+        var canvas = host && host.shadowRoot && host.shadowRoot.querySelector("canvas.qt-window-content");
+        if (canvas && canvas.width > 0) {
+            var pixel = canvas.getContext("2d").getImageData(canvas.width / 2, 40, 1, 1).data;
+            if (pixel[3] === 255) {
+                window.lorkFirstPaint = performance.now();
+                return;
+            }
+        }
+        requestAnimationFrame(look);
+    }
+    requestAnimationFrame(look);
+})();"""
+
+# Whether this site holds a lock of the game's, in any tab.
+LOCK_HELD_JS = """navigator.locks.query().then(function (state) {
+    return state.held.some(function (lock) { return lock.name.indexOf("lork ") === 0; });
+})"""
 
 
 class Game:
@@ -362,6 +386,7 @@ def main():
             target = json.load(urllib.request.urlopen(request))
             tab = Tab(target["webSocketDebuggerUrl"])
             tab.target = target["id"]
+            tab.call("Page.addScriptToEvaluateOnNewDocument", source=FIRST_PAINT_JS)
             tabs.append(tab)
             return tab
 
@@ -373,6 +398,7 @@ def main():
         first = Game(new_tab(), pictures)
         board, seconds = first.load(url)
         timings["first load to the lock drawn"] = seconds
+        paints = [first.tab.wait_for("window.lorkFirstPaint", "the first paint")]
         check(board == OPENING, f"the opening pattern is on screen ({board}), in {seconds:.2f} s")
         check(first.board_file() is None, "no board file before the first turn")
         check(first.tab.evaluate("!!window.lorkModule.FS.analyzePath('/pict/kol1.bmp').exists"
@@ -397,6 +423,7 @@ def main():
         saved = first.board_file()
         board, seconds = first.load(url)
         timings["reload to the lock drawn"] = seconds
+        paints.append(first.tab.wait_for("window.lorkFirstPaint", "the first paint"))
         check(first.board_file() == saved, "the board file is the same after a reload")
         check(board == OPENING, "after a reload the window starts with the opening pattern")
 
@@ -444,6 +471,11 @@ def main():
         board = first.board_on_screen()
         check(board == "1" * 16 and first.board_file() == file_of(board),
               f"the lock is open on screen and in the file ({board})")
+        memory = first.tab.evaluate("window.lorkModule.HEAP8.buffer.byteLength")
+        heap = first.tab.call("Runtime.getHeapUsage")
+        print(f"measure: first paint {paints[0]:.0f} ms, after a reload {paints[1]:.0f} ms; "
+              f"WebAssembly memory {memory / 1048576:.1f} MiB, JavaScript heap "
+              f"{heap['usedSize'] / 1048576:.1f} MiB used of {heap['totalSize'] / 1048576:.1f} MiB")
 
         # A second tab on the same storage is refused while the first holds the folder,
         # and plays once the first is closed.
@@ -456,7 +488,10 @@ def main():
         second.close_box()
         check(second.board_on_screen() == OPENING, "the second tab's handles stay as they were")
         check(second.board_file() == saved, "the board file is untouched by the second tab")
+        check(second.tab.evaluate(LOCK_HELD_JS, wait=True), "the first tab holds the game's lock")
         close_tab(first.tab)
+        second.tab.wait_for("(%s).then(function (held) { return !held; })" % LOCK_HELD_JS,
+                            "the lock given up with its tab", wait=True)
         second.click_handle(8)
         board = second.wait_for_board(lambda b: b == flipped(OPENING, 8),
                                       "a turn once the first tab is closed")
@@ -470,6 +505,8 @@ def main():
             pass
         third = Game(new_tab(), pictures)
         third.load(url)
+        third.tab.wait_for("(%s).then(function (held) { return !held; })" % LOCK_HELD_JS,
+                           "the lock given up with its crashed tab", wait=True)
         third.click_handle(1)
         board = third.wait_for_board(lambda b: b == flipped(OPENING, 1),
                                      "a turn once the second tab crashed")
