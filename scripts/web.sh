@@ -180,12 +180,15 @@ end() {
   $stage: $(($(date +%s) - started)) s${1:+ ($1)}"
 }
 
-# The processor time, in seconds, of what this shell has run and waited for.
+# children_cpu FILE: the processor time, in seconds, of what this shell has run and waited
+# for, kept in FILE (times, in this very shell: a command substitution would count its own).
 children_cpu() {
-    times | sed -n 2p | awk '{
+    times >"$1.times"
+    sed -n 2p "$1.times" | awk '{
         total = 0
         for (k = 1; k <= 2; k++) { split($k, part, "m"); total += part[1] * 60 + part[2] }
-        printf "%d\n", total }'
+        printf "%d\n", total }' >"$1"
+    rm -f -- "$1.times"
 }
 
 # Debian's emscripten keeps its own tree here, and its configuration names no root of it:
@@ -241,7 +244,7 @@ if [ -f "$qt_prefix/lork-qt-key" ]; then
     end "cached"
 else
     echo "Building Qt $qt_source_version for WebAssembly into $qt_prefix"
-    cpu_before=$(children_cpu)
+    children_cpu "$cache/cpu-before"
     work=$cache/build-$key
     rm -rf -- "$cache"/build-* "$qt_prefix"
     mkdir -p -- "$work" "$qt_prefix"
@@ -273,7 +276,9 @@ else
     for old in "$cache"/qt-*; do
         [ "$old" = "$qt_prefix" ] || rm -rf -- "$old"
     done
-    end "built, $(($(children_cpu) - cpu_before)) CPU-s"
+    children_cpu "$cache/cpu-after"
+    end "built, $(($(cat "$cache/cpu-after") - $(cat "$cache/cpu-before"))) s of processor time"
+    rm -f -- "$cache/cpu-before" "$cache/cpu-after"
 fi
 exec 8>&-
 if $qt_only; then
