@@ -122,8 +122,8 @@ if $in_chroot; then
     lork_chroot_unpack "$tarball" "$root"
     # Debian 13 from the same mirror, with its updates; and its security updates (Chromium
     # comes from there) where this machine takes its own from a mirror of them.
-    security=$(grep -rhoE 'https?://[^ ]*/debian-security' /etc/apt/sources.list /etc/apt/sources.list.d 2>/dev/null |
-        head -n 1 || true)
+    security=$(cat /etc/apt/sources.list /etc/apt/sources.list.d/*.list /etc/apt/sources.list.d/*.sources \
+        2>/dev/null | sed 's/#.*//' | grep -oE 'https?://[^ ]*/debian-security' | head -n 1 || true)
     {
         printf 'deb %s trixie main\ndeb %s trixie-updates main\n' "$mirror" "$mirror"
         [ -z "$security" ] || printf 'deb %s trixie-security main\n' "$security"
