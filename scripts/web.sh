@@ -1,0 +1,355 @@
+#!/bin/sh
+# SPDX-FileCopyrightText: The lork developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Builds the game for the browser (WebAssembly) on Debian and packs lork-VERSION-web.tar.xz,
+# from Debian's own packages only:
+#   qt      Qt's qtbase for WebAssembly, built once with Debian's emscripten from Debian's
+#           qt6-base source of the same version as the system's Qt (whose moc, rcc and uic
+#           serve as the host tools), and kept in the cache (below). Built again when the
+#           source version, the configure line or emscripten, clang or binaryen change.
+#   game    lork.js and lork.wasm, and the window-free tests, built in build-web/.
+#   pack    build-web/lork-VERSION-web.tar.xz: index.html and what it loads, for any
+#           static web server.
+# With --test, then also:
+#   node    the window-free Qt Test programs under node, through ctest
+#   browser the unpacked page played in headless Chromium through its DevTools protocol
+# With --qt, only the first. With --serve [PORT], the build and pack, then the page is
+# served on 127.0.0.1 (port 8024 unless named) until Ctrl+C. With --can-test, nothing is
+# built: it says why the tests cannot run here, if they cannot, and fails then.
+#
+# emscripten 3.1.6 of Debian 12 is too old for Qt 6.8: on Debian 12 the work is done in a
+# Debian 13 chroot made from the cached debootstrap tarball (/var/cache/lork/chroot/,
+# LORK_CHROOT_CACHE), which needs root; on Debian 13 it runs here. The cache is
+# /var/cache/lork/web/ (LORK_WEB_CACHE), or ~/.cache/lork/web/ for a user who cannot write
+# there. One run at a time builds Qt there; another waits. LORK_JOBS caps the parallel jobs.
+#
+# usage: scripts/web.sh [--test | --qt | --serve [PORT] | --can-test]
+set -eu
+cd "$(dirname "$0")/.."
+source_dir=$(pwd -P)
+# shellcheck source=scripts/lib.sh
+. scripts/lib.sh
+
+usage="usage: scripts/web.sh [--test | --qt | --serve [PORT] | --can-test]"
+run_tests=false qt_only=false can_test=false serve=false port=8024
+while [ $# -gt 0 ]; do
+    case $1 in
+    --test) run_tests=true ;;
+    --qt) qt_only=true ;;
+    --can-test) can_test=true ;;
+    --serve)
+        serve=true
+        case ${2:-} in
+        [0-9]*)
+            port=$2
+            shift
+            ;;
+        esac
+        ;;
+    -h | --help)
+        sed -n '2,26p' "$0" | cut -c3-
+        exit 0
+        ;;
+    *)
+        echo "web.sh: unknown argument $1; $usage" >&2
+        exit 2
+        ;;
+    esac
+    shift
+done
+if [ "$(($(echo "$run_tests $qt_only $serve" | grep -o true | wc -l)))" -gt 1 ]; then
+    echo "web.sh: one of --test, --qt and --serve; $usage" >&2
+    exit 2
+fi
+
+# shellcheck disable=SC1091
+codename=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
+in_chroot=false
+case $codename in
+bookworm) in_chroot=true ;;
+esac
+if $can_test; then
+    if $in_chroot && [ "$(id -u)" -ne 0 ]; then
+        echo "on Debian 12 the web build runs in a Debian 13 chroot, which needs root"
+        exit 1
+    fi
+    exit 0
+fi
+
+if [ -n "${LORK_WEB_CACHE:-}" ]; then
+    cache=$LORK_WEB_CACHE
+elif mkdir -p /var/cache/lork/web 2>/dev/null && [ -w /var/cache/lork/web ]; then
+    cache=/var/cache/lork/web
+else
+    cache=${XDG_CACHE_HOME:-$HOME/.cache}/lork/web
+fi
+mkdir -p -- "$cache"
+cache=$(cd "$cache" && pwd -P)
+version=$(sed -n 's/^project(lork VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+build=build-web
+name=lork-$version-web
+
+# serve FOLDER: the page on 127.0.0.1 until Ctrl+C.
+serve() {
+    echo "The game is at http://127.0.0.1:$port/ (Ctrl+C ends it)"
+    exec python3 web/serve.py --port "$port" "$1"
+}
+
+# --- Debian 12: the same command in a Debian 13 chroot ---------------------------------
+if $in_chroot; then
+    if [ "$(id -u)" -ne 0 ]; then
+        echo "web.sh: on Debian 12 the web build runs in a Debian 13 chroot, which needs root" >&2
+        exit 1
+    fi
+    chroot_cache=${LORK_CHROOT_CACHE:-/var/cache/lork/chroot}
+    [ -s "$chroot_cache/trixie-minbase.tar.gz" ] || scripts/install-deps.sh debootstrap
+    mirror=$(scripts/debian-mirror.sh)
+    tarball=$(lork_minbase_tarball "$chroot_cache" trixie "$mirror")
+    root=$(mktemp -d /var/tmp/lork-web-trixie.XXXXXX)
+    root=$(cd "$root" && pwd -P)
+    release() {
+        status=$?
+        trap - EXIT INT TERM HUP
+        if lork_chroot_release "$root"; then
+            rm -rf -- "$root"
+        fi
+        exit "$status"
+    }
+    trap release EXIT
+    trap 'exit 130' INT
+    trap 'exit 143' TERM
+    trap 'exit 129' HUP
+    lork_chroot_unpack "$tarball" "$root"
+    # Debian 13 from the same mirror, with its updates; and its security updates (Chromium
+    # comes from there) where this machine takes its own from a mirror of them.
+    security=$(cat /etc/apt/sources.list /etc/apt/sources.list.d/*.list /etc/apt/sources.list.d/*.sources \
+        2>/dev/null | sed 's/#.*//' | grep -oE 'https?://[^ ]*/debian-security' | head -n 1 || true)
+    {
+        printf 'deb %s trixie main\ndeb %s trixie-updates main\n' "$mirror" "$mirror"
+        [ -z "$security" ] || printf 'deb %s trixie-security main\n' "$security"
+    } >"$root/etc/apt/sources.list"
+    # The packages apt fetches are kept between runs; the system they go into is new.
+    mkdir -p -- "$cache/debs/partial"
+    lork_chroot_bind "$root" "$cache/debs" /var/cache/apt/archives
+    lork_chroot_bind "$root" "$cache"
+    lork_chroot_bind "$root" "$source_dir"
+    # The chroot has no git of this tree: the release tarball, the commit and its time are
+    # made here, for the page to carry.
+    if ! $qt_only && commit=$(git rev-parse --short=12 HEAD 2>/dev/null); then
+        scripts/release.sh --output "$build/source" >/dev/null
+        [ -z "$(git status --porcelain --untracked-files=no)" ] ||
+            commit="$commit (and changes not committed, which source/ leaves out)"
+        printf '%s\n' "$commit" >"$build/source/commit"
+        git log -1 --format=%ct >"$build/source/stamp"
+    fi
+    set --
+    $run_tests && set -- --test
+    $qt_only && set -- --qt
+    chroot "$root" /usr/bin/env -i HOME=/root LANG=C.UTF-8 TERM="${TERM:-dumb}" \
+        PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
+        CI="${CI:-}" LORK_WEB_CACHE="$cache" LORK_JOBS="${LORK_JOBS:-}" \
+        LORK_WEB_STAGE_PREFIX="trixie chroot: " \
+        sh -c 'cd "$1" && shift && exec scripts/web.sh "$@"' sh "$source_dir" "$@"
+    if $serve; then
+        lork_chroot_release "$root" && rm -rf -- "$root"
+        trap - EXIT
+        serve "$build/page/$name"
+    fi
+    exit 0
+fi
+
+# --- Debian 13 --------------------------------------------------------------------------
+packages="emscripten cmake ninja-build dpkg-dev qt6-base-dev qt6-base-dev-tools python3 xz-utils"
+if $run_tests; then
+    packages="$packages chromium python3-websocket fonts-dejavu-core"
+fi
+# shellcheck disable=SC2086
+scripts/install-deps.sh $packages
+
+jobs=$(nproc)
+[ -z "${LORK_JOBS:-}" ] || jobs=$LORK_JOBS
+summary=""
+begin() {
+    echo
+    echo "=== ${LORK_WEB_STAGE_PREFIX:-}web: $1 ==="
+    stage=$1
+    started=$(date +%s)
+}
+end() {
+    summary="$summary
+  $stage: $(($(date +%s) - started)) s${1:+ ($1)}"
+}
+
+# children_cpu FILE: the processor time, in seconds, of what this shell has run and waited
+# for, kept in FILE (times, in this very shell: a command substitution would count its own).
+children_cpu() {
+    times >"$1.times"
+    sed -n 2p "$1.times" | awk '{
+        total = 0
+        for (k = 1; k <= 2; k++) { split($k, part, "m"); total += part[1] * 60 + part[2] }
+        printf "%d\n", total }' >"$1"
+    rm -f -- "$1.times"
+}
+
+# Debian's emscripten keeps its own tree here, and its configuration names no root of it:
+# Qt's configure and every build against that Qt find emscripten through EMSDK.
+export EMSDK=/usr/share/emscripten
+
+# --- qt ---------------------------------------------------------------------------------
+qt_source_version=$(dpkg-query -W -f='${source:Version}' qt6-base-dev)
+host_cmake_dir=$(dirname "$(dirname "$(dpkg -L qt6-base-dev | grep '/cmake/Qt6/Qt6Config.cmake$')")")
+compiler="$(dpkg-query -W -f='${db:Status-Abbrev} ${Package} ${Version}\n' emscripten binaryen \
+    nodejs 'clang-[0-9]*' 'lld-[0-9]*' 'llvm-[0-9]*' 2>/dev/null | sed -n 's/^ii  *//p')
+$(emcc --version 2>/dev/null | head -n 1)"
+
+# As small a Qt as the game allows, as for Windows: Core, Gui, Widgets and Test, static
+# (the browser loads one program), without threads (which would need the page to be
+# served cross-origin isolated), optimised for size, with Qt's own zlib, libpng, FreeType,
+# PCRE2 and double-conversion, and without HarfBuzz. OpenGL stays: the WebAssembly
+# platform does not build without it, though the window is drawn on a 2D canvas.
+features_off="dbus network sql xml printsupport concurrent vulkan
+    zstd icu glib harfbuzz
+    gif jpeg ico pdf textodfwriter textmarkdownreader textmarkdownwriter movie
+    sessionmanager systemtrayicon undocommand undostack undogroup sharedmemory
+    systemsemaphore filesystemmodel
+    style-stylesheet completer datawidgetmapper
+    dockwidget mdiarea progressbar
+    splitter toolbox sizegrip dial lcdnumber keysequenceedit splashscreen
+    syntaxhighlighter textbrowser graphicsview graphicseffect commandlinkbutton
+    statusbar scroller wizard errormessage progressdialog
+    jalalicalendar hijricalendar islamiccivilcalendar"
+qt_options="-GNinja -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=OFF -DFEATURE_optimize_size=ON
+    -DQT_QMAKE_TARGET_MKSPEC=wasm-emscripten -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=$host_cmake_dir
+    -DCMAKE_TOOLCHAIN_FILE=$EMSDK/cmake/Modules/Platform/Emscripten.cmake
+    -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF -DQT_BUILD_BENCHMARKS=OFF -DFEATURE_thread=OFF
+    -DFEATURE_system_zlib=OFF -DFEATURE_system_png=OFF -DFEATURE_system_freetype=OFF
+    -DFEATURE_system_pcre2=OFF -DFEATURE_system_doubleconversion=OFF
+    -DFEATURE_freetype=ON -DFEATURE_png=ON -DINPUT_harfbuzz=no"
+for feature in $features_off; do
+    qt_options="$qt_options -DFEATURE_$(echo "$feature" | tr - _)=OFF"
+done
+layout="licenses/ source-version compiler"
+key=$(printf '%s\n' "$qt_source_version" "$qt_options" "$compiler" "$layout" |
+    sha256sum | cut -c1-16)
+qt_prefix=$cache/qt-$qt_source_version-$key
+
+begin qt
+exec 8>>"$cache/qt.lock"
+if ! flock -n 8; then
+    echo "Another run builds Qt for WebAssembly in $cache; waiting for it"
+    flock 8
+fi
+if [ -f "$qt_prefix/lork-qt-key" ]; then
+    echo "Qt $qt_source_version for WebAssembly is in $qt_prefix"
+    end "cached"
+else
+    echo "Building Qt $qt_source_version for WebAssembly into $qt_prefix"
+    children_cpu "$cache/cpu-before"
+    work=$cache/build-$key
+    rm -rf -- "$cache"/build-* "$qt_prefix"
+    mkdir -p -- "$work" "$qt_prefix"
+    lork_debian_source "$work" qt6-base "$qt_source_version"
+    # shellcheck disable=SC2086
+    cmake -S "$work/qt6-base" -B "$work/build" $qt_options \
+        -DCMAKE_INSTALL_PREFIX="$qt_prefix" >"$work/configure.log" 2>&1 || {
+        tail -n 60 "$work/configure.log"
+        exit 1
+    }
+    sed -n '/Configure summary/,/^Qt Testlib/p' "$work/configure.log" |
+        grep -E '^(Building|Compiler|  Building|Qt modules|  Qt [A-Z]|  Styles| +(FreeType|HarfBuzz|PNG))' || true
+    echo "Compiling (log in $work/build.log)"
+    if ! cmake --build "$work/build" --parallel "$jobs" >"$work/build.log" 2>&1; then
+        grep -E -A12 '^FAILED' "$work/build.log" | head -n 80
+        exit 1
+    fi
+    grep -E '^\[[0-9]+/[0-9]+\]' "$work/build.log" | tail -n 1
+    cmake --install "$work/build" >"$work/install.log"
+    mkdir -p -- "$qt_prefix/licenses"
+    cp "$work/qt6-base/LICENSES/"*.txt "$qt_prefix/licenses/"
+    cp "$work/qt6-base/debian/copyright" "$qt_prefix/licenses/debian-copyright"
+    # shellcheck disable=SC2086
+    printf '%s\n' $qt_options | sed "s|$host_cmake_dir|HOST_CMAKE_DIR|" >"$qt_prefix/licenses/configure-line.txt"
+    printf '%s\n' "$qt_source_version" >"$qt_prefix/source-version"
+    printf '%s\n' "$compiler" >"$qt_prefix/compiler"
+    rm -rf -- "$work"
+    printf '%s\n' "$key" >"$qt_prefix/lork-qt-key"
+    for old in "$cache"/qt-*; do
+        [ "$old" = "$qt_prefix" ] || rm -rf -- "$old"
+    done
+    children_cpu "$cache/cpu-after"
+    end "built, $(($(cat "$cache/cpu-after") - $(cat "$cache/cpu-before"))) s of processor time"
+    rm -f -- "$cache/cpu-before" "$cache/cpu-after"
+fi
+exec 8>&-
+if $qt_only; then
+    echo
+    echo "Qt for WebAssembly done:$summary"
+    exit 0
+fi
+
+# --- game and pack ----------------------------------------------------------------------
+begin game
+werror=OFF
+[ "${CI:-}" = "true" ] && werror=ON
+commit=$(git rev-parse --short=12 HEAD 2>/dev/null || true)
+# A build folder set up with another Qt starts afresh: CMake keeps the Qt it found first.
+if [ -f "$build/CMakeCache.txt" ] && ! grep -q "^Qt6_DIR:PATH=$qt_prefix/" "$build/CMakeCache.txt"; then
+    rm -rf -- "$build"
+fi
+# The page serves the game's source beside it, as the GPL asks of whoever passes the game
+# on: the release tarball of the commit (scripts/release.sh). In the chroot there is no
+# git; the tarball is made on this machine's side (scripts/web.sh does it before).
+tarball=""
+if [ -n "$commit" ]; then
+    scripts/release.sh --output "$build/source" >/dev/null
+    if [ -n "$(git status --porcelain --untracked-files=no)" ]; then
+        echo "web.sh: note: the tree has uncommitted changes; the page's source is commit $commit without them"
+        commit="$commit (and changes not committed, which source/ leaves out)"
+    fi
+fi
+if [ -f "$build/source/lork-$version.tar.xz" ]; then
+    tarball=$source_dir/$build/source/lork-$version.tar.xz
+    [ -n "$commit" ] || commit=$(cat "$build/source/commit" 2>/dev/null || true)
+fi
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DLORK_WERROR="$werror" -DBUILD_TESTING="$run_tests" \
+    -DCMAKE_TOOLCHAIN_FILE="$qt_prefix/lib/cmake/Qt6/qt.toolchain.cmake" \
+    -DLORK_SOURCE_COMMIT="$commit" -DLORK_SOURCE_TARBALL="$tarball" >"$build-configure.log" 2>&1 || {
+    cat "$build-configure.log"
+    exit 1
+}
+rm -f -- "$build-configure.log"
+cmake --build "$build" --parallel "$jobs"
+end
+
+begin pack
+page=$build/page
+rm -rf -- "$page" "$build/$name.tar.xz"
+cmake --install "$build" --prefix "$page/$name" >/dev/null
+# The same commit gives the same tarball: the files in a fixed order, all of one time, the
+# commit's, owned by no one.
+stamp=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct 2>/dev/null || cat "$build/source/stamp" 2>/dev/null ||
+    date +%s)}
+find "$page/$name" -exec touch -h -d "@$stamp" {} +
+(cd "$page" && find "$name" -print | LC_ALL=C sort |
+    tar --no-recursion --numeric-owner --owner=0 --group=0 --mode=u+rwX,go+rX,go-w -T - -cf - |
+    xz --format=xz --check=crc64 -9 --threads=1 -c >"../$name.tar.xz")
+packed=$build/$name.tar.xz
+echo "$packed: $(wc -c <"$packed") bytes; lork.wasm $(wc -c <"$page/$name/lork.wasm") bytes," \
+    "$(gzip -9 -c "$page/$name/lork.wasm" | wc -c) gzipped"
+end
+
+if $run_tests; then
+    begin node
+    ctest --test-dir "$build" --output-on-failure -j"$jobs"
+    end
+
+    begin browser
+    python3 web/browser_test.py "$page/$name"
+    end
+fi
+
+echo
+echo "${LORK_WEB_STAGE_PREFIX:-}web build done:$summary"
+if $serve; then
+    serve "$page/$name"
+fi

@@ -1,0 +1,581 @@
+#!/usr/bin/env python3
+# SPDX-FileCopyrightText: The lork developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+"""The web page played in a real headless Chromium, through its DevTools protocol.
+
+usage: browser_test.py FOLDER   (the unpacked page, as scripts/web.sh packs it)
+
+The page is served on 127.0.0.1, and each check looks at the screen as a player would: the
+handles are told apart by their pixels in a screenshot, compared with the game's own two
+pictures; clicks and keys are the browser's own input events. The board file is read and
+damaged through the module's file system, and the storage the game keeps it in is the
+browser's own, so a reload and a second tab meet it as a player's would.
+"""
+import base64
+import functools
+import http.server
+import json
+import os
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import urllib.request
+import zlib
+
+import websocket
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import serve  # noqa: E402
+
+# The handles' places in the lock (twips, 15 to a pixel), in handle order, and the lock's
+# place in the window; the pictures are 29 by 23 pixels.
+GRID = [(600, 2880), (600, 2160), (600, 1440), (600, 720), (1320, 720), (2160, 720), (3000, 720),
+        (1320, 1440), (1320, 2160), (1320, 2880), (2160, 1440), (2160, 2160), (2160, 2880),
+        (3000, 1440), (3000, 2160), (3000, 2880)]
+FRAME = (360 // 15, 720 // 15)
+PICTURE = (29, 23)
+OPENING = "2211221112212121"  # "1" standing (kol1.bmp), "2" lying (kol2.bmp)
+# The buttons' places (twips): "Обновить", "Обратное", "Открыть".
+BUTTONS = {"Обновить": (3360, 4800, 975, 255), "Обратное": (120, 4800, 975, 255),
+           "Открыть": (120, 5160, 975, 255)}
+TIMEOUT = 60
+
+failures = []
+timings = {}
+
+
+def check(condition, what):
+    print(("ok    " if condition else "FAIL  ") + what, flush=True)
+    if not condition:
+        failures.append(what)
+    return condition
+
+
+# --- pictures ---------------------------------------------------------------------------
+def read_bmp(path):
+    """The pixels of a 24-bit BMP as rows of (r, g, b), top row first."""
+    data = open(path, "rb").read()
+    offset, = struct.unpack_from("<I", data, 10)
+    width, height, _, bits = struct.unpack_from("<iiHH", data, 18)
+    assert bits == 24, path
+    stride = (width * 3 + 3) & ~3
+    rows = []
+    for y in range(abs(height)):
+        start = offset + y * stride
+        rows.append([tuple(data[start + 3 * x + 2 - c] for c in range(3)) for x in range(width)])
+    if height > 0:
+        rows.reverse()
+    return rows
+
+
+def read_png(data):
+    """A PNG of 8-bit RGB or RGBA, as Chromium's screenshots are: (width, height, rows of
+    bytes, bytes per pixel)."""
+    assert data[:8] == b"\x89PNG\r\n\x1a\n"
+    position, chunks, header = 8, [], None
+    while position < len(data):
+        length, kind = struct.unpack_from(">I4s", data, position)
+        body = data[position + 8:position + 8 + length]
+        if kind == b"IHDR":
+            header = struct.unpack(">IIBBBBB", body)
+        elif kind == b"IDAT":
+            chunks.append(body)
+        position += 12 + length
+    width, height, depth, colour, _, _, interlace = header
+    assert depth == 8 and colour in (2, 6) and interlace == 0, header
+    size = 3 if colour == 2 else 4
+    raw = zlib.decompress(b"".join(chunks))
+    stride = width * size
+    rows, previous = [], bytearray(stride)
+    for y in range(height):
+        kind = raw[y * (stride + 1)]
+        line = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+        for x in range(stride):
+            left = line[x - size] if x >= size else 0
+            up = previous[x]
+            corner = previous[x - size] if x >= size else 0
+            if kind == 1:
+                line[x] = (line[x] + left) & 255
+            elif kind == 2:
+                line[x] = (line[x] + up) & 255
+            elif kind == 3:
+                line[x] = (line[x] + (left + up) // 2) & 255
+            elif kind == 4:
+                p = left + up - corner
+                pa, pb, pc = abs(p - left), abs(p - up), abs(p - corner)
+                line[x] = (line[x] + (left if pa <= pb and pa <= pc else up if pb <= pc else corner)) & 255
+        rows.append(bytes(line))
+        previous = line
+    return width, height, rows, size
+
+
+class Screen:
+    def __init__(self, png):
+        self.width, self.height, self.rows, self.size = read_png(png)
+
+    def pixel(self, x, y):
+        row = self.rows[y]
+        return tuple(row[x * self.size + c] for c in range(3))
+
+    def distance(self, picture, left, top):
+        """The mean difference per colour channel between a picture and the screen at a place."""
+        total = 0
+        for y, row in enumerate(picture):
+            for x, colour in enumerate(row):
+                seen = self.pixel(left + x, top + y)
+                total += sum(abs(a - b) for a, b in zip(colour, seen))
+        return total / (len(picture) * len(picture[0]) * 3)
+
+
+# --- the browser ------------------------------------------------------------------------
+class Tab:
+    """One page of the browser, driven through its DevTools socket."""
+
+    def __init__(self, socket_url):
+        self.socket = websocket.create_connection(socket_url, timeout=TIMEOUT, suppress_origin=True)
+        self.next_id = 0
+        self.console = []
+        self.call("Runtime.enable")
+        self.call("Page.enable")
+
+    def call(self, method, **params):
+        self.next_id += 1
+        self.socket.send(json.dumps({"id": self.next_id, "method": method, "params": params}))
+        while True:
+            message = json.loads(self.socket.recv())
+            if message.get("method") == "Runtime.consoleAPICalled":
+                self.console.append(" ".join(str(a.get("value", a.get("description", "")))
+                                             for a in message["params"]["args"]))
+            elif message.get("method") == "Runtime.exceptionThrown":
+                details = message["params"]["exceptionDetails"]
+                self.console.append("exception: " + details.get("exception", {}).get(
+                    "description", details.get("text", "")))
+            if message.get("id") == self.next_id:
+                if "error" in message:
+                    raise RuntimeError(f"{method}: {message['error']}")
+                return message["result"]
+
+    def evaluate(self, expression, wait=False):
+        result = self.call("Runtime.evaluate", expression=expression, returnByValue=True,
+                           awaitPromise=wait)
+        if "exceptionDetails" in result:
+            raise RuntimeError(f"{expression}: {result['exceptionDetails']}")
+        return result["result"].get("value")
+
+    def wait_for(self, expression, what, timeout=TIMEOUT, wait=False):
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            value = self.evaluate(expression, wait)
+            if value:
+                return value
+            time.sleep(0.05)
+        raise RuntimeError(f"{what}: not within {timeout} s; console: {self.console[-10:]}")
+
+    def screenshot(self):
+        return Screen(base64.b64decode(self.call("Page.captureScreenshot", format="png")["data"]))
+
+    def click(self, x, y):
+        for kind in ("mousePressed", "mouseReleased"):
+            self.call("Input.dispatchMouseEvent", type=kind, x=x, y=y, button="left", clickCount=1)
+
+    def key(self, key, code, keycode):
+        for kind in ("keyDown", "keyUp"):
+            self.call("Input.dispatchKeyEvent", type=kind, key=key, code=code,
+                      windowsVirtualKeyCode=keycode, nativeVirtualKeyCode=keycode)
+
+    def close(self):
+        self.socket.close()
+
+
+# The game's windows: Qt draws each into a canvas of the page, in the container's shadow
+# root, with its title in the window's own title bar.
+WINDOWS_JS = """(function () {
+    var host = document.getElementById("qt-shadow-container");
+    var root = host && host.shadowRoot;
+    if (!root) return [];
+    return Array.from(root.querySelectorAll(".qt-window")).filter(function (w) {
+        return w.style.display !== "none" && w.getBoundingClientRect().width > 0;
+    }).map(function (w) {
+        var canvas = w.querySelector("canvas.qt-window-content");
+        var r = (canvas || w).getBoundingClientRect();
+        var title = w.querySelector(".window-name");
+        return {x: r.left, y: r.top, width: r.width, height: r.height,
+                title: title ? title.textContent : ""};
+    });
+})()"""
+
+
+# Notes, in the page itself, the time from the start of the navigation to the first frame
+# in which the game's window holds drawn pixels: its first paint.
+FIRST_PAINT_JS = """(function () {
+    function look() {
+        var host = document.getElementById("qt-shadow-container");
+        var canvas = host && host.shadowRoot && host.shadowRoot.querySelector("canvas.qt-window-content");
+        if (canvas && canvas.width > 0) {
+            var pixel = canvas.getContext("2d").getImageData(canvas.width / 2, 40, 1, 1).data;
+            if (pixel[3] === 255) {
+                window.lorkFirstPaint = performance.now();
+                return;
+            }
+        }
+        requestAnimationFrame(look);
+    }
+    requestAnimationFrame(look);
+})();"""
+
+# Whether this site holds a lock of the game's, in any tab.
+LOCK_HELD_JS = """navigator.locks.query().then(function (state) {
+    return state.held.some(function (lock) { return lock.name.indexOf("lork ") === 0; });
+})"""
+
+
+class Game:
+    """The game in one tab: where its window is, what its handles show, its board file."""
+
+    def __init__(self, tab, pictures):
+        self.tab = tab
+        self.pictures = pictures
+
+    def load(self, url):
+        started = time.monotonic()
+        self.tab.call("Page.navigate", url=url)
+        self.tab.wait_for("window.lorkLoaded === true", "the game loaded")
+        board = self.wait_for_board(lambda board: board is not None, "the lock drawn")
+        return board, time.monotonic() - started
+
+    def windows(self):
+        return self.tab.evaluate(WINDOWS_JS) or []
+
+    def main_window(self):
+        windows = self.windows()
+        return max(windows, key=lambda w: w["width"] * w["height"]) if windows else None
+
+    def board_on_screen(self):
+        """The sixteen handles as the screen shows them, "1" or "2" each; None while any
+        handle matches neither picture."""
+        window = self.main_window()
+        if not window:
+            return None
+        screen = self.tab.screenshot()
+        states = ""
+        for left, top in GRID:
+            x = int(round(window["x"])) + FRAME[0] + left // 15
+            y = int(round(window["y"])) + FRAME[1] + top // 15
+            if x + PICTURE[0] > screen.width or y + PICTURE[1] > screen.height:
+                return None
+            distances = [screen.distance(picture, x, y) for picture in self.pictures]
+            best = min(distances)
+            if best > 6:
+                return None
+            states += str(distances.index(best) + 1)
+        return states
+
+    def wait_for_board(self, accept, what, timeout=TIMEOUT):
+        deadline = time.monotonic() + timeout
+        board = None
+        while time.monotonic() < deadline:
+            board = self.board_on_screen()
+            if accept(board):
+                return board
+            time.sleep(0.1)
+        raise RuntimeError(f"{what}: the screen shows {board}; console: {self.tab.console[-10:]}")
+
+    def click_handle(self, number):
+        window = self.main_window()
+        left, top = GRID[number - 1]
+        self.tab.click(window["x"] + FRAME[0] + left / 15 + PICTURE[0] / 2,
+                       window["y"] + FRAME[1] + top / 15 + PICTURE[1] / 2)
+
+    def click_button(self, caption):
+        window = self.main_window()
+        left, top, width, height = BUTTONS[caption]
+        self.tab.click(window["x"] + (left + width / 2) / 15, window["y"] + (top + height / 2) / 15)
+
+    def board_file(self):
+        """The board file's bytes, read through the module's file system; None when it is
+        not there."""
+        value = self.tab.evaluate("""(function () {
+            var fs = window.lorkModule.FS;
+            if (!fs.analyzePath("/pict/code.dat").exists) return null;
+            return Array.from(fs.readFile("/pict/code.dat"));
+        })()""")
+        return None if value is None else bytes(value)
+
+    def write_board_file(self, data):
+        self.tab.evaluate("window.lorkModule.FS.writeFile('/pict/code.dat', new Uint8Array(%s))"
+                          % json.dumps(list(data)))
+
+    def boxes(self):
+        """The windows open over the game's own: its message boxes."""
+        windows = self.windows()
+        if not windows:
+            return []
+        main = max(windows, key=lambda w: w["width"] * w["height"])
+        return [w for w in windows if w != main]
+
+    def wait_for_box(self, what):
+        return self.tab.wait_for("(%s).length > 1 && (%s)" % (WINDOWS_JS, WINDOWS_JS), what)
+
+    def close_box(self):
+        self.tab.key("Enter", "Enter", 13)
+        self.tab.wait_for("(%s).length === 1" % WINDOWS_JS, "the box closed")
+
+
+class Browser:
+    """Headless Chromium with a fresh profile of its own, ended and removed on leaving."""
+
+    def __enter__(self):
+        self.profile = tempfile.mkdtemp(prefix="lork-chromium-")
+        command = [shutil.which("chromium") or "chromium", "--headless", "--disable-gpu",
+                   "--no-first-run", "--disable-background-networking",
+                   "--disable-component-update", "--disable-sync",
+                   f"--user-data-dir={self.profile}", "--remote-debugging-port=0",
+                   "--window-size=800,800", "about:blank"]
+        # Chromium's sandbox refuses to run as root; anyone else keeps it.
+        if os.geteuid() == 0:
+            command.insert(1, "--no-sandbox")
+        self.process = subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        self.tabs = []
+        port_file = os.path.join(self.profile, "DevToolsActivePort")
+        deadline = time.monotonic() + TIMEOUT
+        while not os.path.exists(port_file) or os.path.getsize(port_file) == 0:
+            if self.process.poll() is not None or time.monotonic() > deadline:
+                self.__exit__(None, None, None)
+                raise RuntimeError("Chromium did not start")
+            time.sleep(0.1)
+        self.devtools = f"http://127.0.0.1:{open(port_file).read().split()[0]}"
+        return self
+
+    def new_tab(self):
+        request = urllib.request.Request(self.devtools + "/json/new?about:blank", method="PUT")
+        target = json.load(urllib.request.urlopen(request))
+        tab = Tab(target["webSocketDebuggerUrl"])
+        tab.target = target["id"]
+        tab.call("Page.addScriptToEvaluateOnNewDocument", source=FIRST_PAINT_JS)
+        self.tabs.append(tab)
+        return tab
+
+    def close_tab(self, tab):
+        urllib.request.urlopen(self.devtools + "/json/close/" + tab.target).read()
+        self.tabs.remove(tab)
+        tab.close()
+
+    def __exit__(self, *exception):
+        for tab in self.tabs:
+            tab.close()
+        self.process.terminate()
+        try:
+            self.process.wait(timeout=20)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            self.process.wait()
+        shutil.rmtree(self.profile, ignore_errors=True)
+        return False
+
+
+def flipped(board, number):
+    """The board after a turn of handle number: its column and its row flip, it once."""
+    left, top = GRID[number - 1]
+    return "".join(("1" if state == "2" else "2")
+                   if GRID[k][0] == left or GRID[k][1] == top else state
+                   for k, state in enumerate(board))
+
+
+def solution(board):
+    """Handles whose turns open the lock: a turn of every handle in a handle's row and
+    column flips that handle alone on a four-by-four lock."""
+    presses = [0] * 16
+    for k, state in enumerate(board):
+        if state != "1":
+            for n in range(16):
+                if GRID[n][0] == GRID[k][0] or GRID[n][1] == GRID[k][1]:
+                    presses[n] ^= 1
+    return [n + 1 for n in range(16) if presses[n]]
+
+
+def file_of(board):
+    return b"".join(state.encode() + b"\r\n" for state in board)
+
+
+def main():
+    if len(sys.argv) != 2:
+        print(__doc__)
+        return 2
+    folder = os.path.abspath(sys.argv[1])
+    pictures = [read_bmp(os.path.join(folder, "pict", name)) for name in ("kol1.bmp", "kol2.bmp")]
+
+    handler = functools.partial(serve.PageHandler, directory=folder)
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+    server.quiet = True
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    url = f"http://127.0.0.1:{server.server_address[1]}/"
+
+    with Browser() as browser:
+        try:
+            session(browser, url, pictures)
+        except Exception as error:  # noqa: BLE001 - the test reports what broke, and fails
+            check(False, f"the session went through: {error}")
+    server.shutdown()
+    for what, seconds in timings.items():
+        print(f"timing: {what}: {seconds * 1000:.0f} ms")
+    if failures:
+        print(f"{len(failures)} checks failed")
+        return 1
+    print("all checks passed")
+    return 0
+
+
+def session(browser, url, pictures):
+    """The whole session a player might have: every check, in order."""
+    new_tab, close_tab = browser.new_tab, browser.close_tab
+    first = Game(new_tab(), pictures)
+    board, seconds = first.load(url)
+    timings["first load to the lock drawn"] = seconds
+    paints = [first.tab.wait_for("window.lorkFirstPaint", "the first paint")]
+    check(board == OPENING, f"the opening pattern is on screen ({board}), in {seconds:.2f} s")
+    check(first.board_file() is None, "no board file before the first turn")
+    check(first.tab.evaluate("!!window.lorkModule.FS.analyzePath('/pict/kol1.bmp').exists"
+                             " && !!window.lorkModule.FS.analyzePath('/pict/kol2.bmp').exists"),
+          "the shipped pictures are in the board folder on a first visit")
+
+    # A turn: the clicked handle's column and row flip on screen, and the board file
+    # holds the new board, sixteen lines with CR LF.
+    expected = flipped(OPENING, 8)
+    first.click_handle(8)
+    board = first.wait_for_board(lambda b: b == expected, "a turn of handle 8")
+    check(board == expected, f"a click on handle 8 flips its column and row ({board})")
+    data = first.board_file()
+    check(data is not None and len(data) == 48 and data == file_of(expected),
+          f"the board file holds the board in 48 bytes with CR LF ({data!r})")
+    expected = flipped(expected, 1)
+    first.click_handle(1)
+    board = first.wait_for_board(lambda b: b == expected, "a turn of handle 1")
+    check(first.board_file() == file_of(expected), "a second turn is saved too")
+
+    # A reload reads the folder back from the browser's storage.
+    saved = first.board_file()
+    board, seconds = first.load(url)
+    timings["reload to the lock drawn"] = seconds
+    paints.append(first.tab.wait_for("window.lorkFirstPaint", "the first paint"))
+    check(first.board_file() == saved, "the board file is the same after a reload")
+    check(board == OPENING, "after a reload the window starts with the opening pattern")
+
+    # A damaged board file: the turn shows its box and changes nothing.
+    first.click_handle(16)
+    turned = first.wait_for_board(lambda b: b == flipped(OPENING, 16), "a turn after the reload")
+    first.write_board_file(b"1\r\n2\r\nthree\r\n")
+    first.click_handle(4)
+    boxes = first.wait_for_box("a box for the damaged board file")
+    check([w["title"] for w in first.boxes()] == ["lork1.0"],
+          f"a damaged board file gets the game's box ({[w['title'] for w in boxes]})")
+    first.close_box()
+    check(first.board_on_screen() == turned, "the handles stay as they were")
+    check(first.board_file() == b"1\r\n2\r\nthree\r\n", "the damaged file is left as it was")
+
+    # A reverse deal, then the turns that open the lock, to the win box.
+    first.click_button("Обратное")
+    deadline = time.monotonic() + TIMEOUT
+    while True:
+        # A deal may open the lock on its way; its box holds the deal until it goes.
+        if len(first.windows()) > 1:
+            first.close_box()
+        data = first.board_file()
+        if data and len(data) == 48 and data != b"1\r\n2\r\nthree\r\n":
+            time.sleep(0.3)
+            if first.board_file() == data and len(first.windows()) == 1:
+                break
+        if time.monotonic() > deadline:
+            raise RuntimeError("the reverse deal did not end")
+        time.sleep(0.1)
+    dealt = data.decode().replace("\r\n", "")
+    check(first.wait_for_board(lambda b: b == dealt, "the dealt board on screen") == dealt,
+          f"the reverse deal's board is on screen and in the file ({dealt})")
+    presses = solution(dealt)
+    check(len(presses) > 0, f"the deal leaves the lock closed ({len(presses)} turns open it)")
+    for number in presses[:-1]:
+        before = first.board_on_screen()
+        first.click_handle(number)
+        first.wait_for_board(lambda b, before=before: b != before, f"a turn of handle {number}")
+    if presses:
+        first.click_handle(presses[-1])
+        first.wait_for_box("the win box")
+        check([w["title"] for w in first.boxes()] == ["lork1.0"], "the last turn brings up a box")
+        first.close_box()
+    board = first.board_on_screen()
+    check(board == "1" * 16 and first.board_file() == file_of(board),
+          f"the lock is open on screen and in the file ({board})")
+    memory = first.tab.evaluate("window.lorkModule.HEAP8.buffer.byteLength")
+    heap = first.tab.call("Runtime.getHeapUsage")
+    print(f"measure: first paint {paints[0]:.0f} ms, after a reload {paints[1]:.0f} ms; "
+          f"WebAssembly memory {memory / 1048576:.1f} MiB, JavaScript heap "
+          f"{heap['usedSize'] / 1048576:.1f} MiB used of {heap['totalSize'] / 1048576:.1f} MiB")
+
+    # A second tab on the same storage is refused while the first holds the folder,
+    # and plays once the first is closed.
+    second = Game(new_tab(), pictures)
+    board, _ = second.load(url)
+    saved = first.board_file()
+    second.click_handle(8)
+    second.wait_for_box("the second tab's refusal")
+    check([w["title"] for w in second.boxes()] == ["lork1.0"], "a turn in a second tab gets a box")
+    second.close_box()
+    check(second.board_on_screen() == OPENING, "the second tab's handles stay as they were")
+    check(second.board_file() == saved, "the board file is untouched by the second tab")
+    check(second.tab.evaluate(LOCK_HELD_JS, wait=True), "the first tab holds the game's lock")
+    close_tab(first.tab)
+    second.tab.wait_for("(%s).then(function (held) { return !held; })" % LOCK_HELD_JS,
+                        "the lock given up with its tab", wait=True)
+    second.click_handle(8)
+    board = second.wait_for_board(lambda b: b == flipped(OPENING, 8),
+                                  "a turn once the first tab is closed")
+    check(board == flipped(OPENING, 8) and len(second.windows()) == 1,
+          f"once the first tab is closed, the second one plays ({board}, "
+          f"{[w['title'] for w in second.windows()]})")
+    # A tab that crashes gives the folder up too.
+    try:
+        second.tab.call("Page.crash")
+    except (RuntimeError, websocket.WebSocketException):
+        pass
+    third = Game(new_tab(), pictures)
+    third.load(url)
+    third.tab.wait_for("(%s).then(function (held) { return !held; })" % LOCK_HELD_JS,
+                       "the lock given up with its crashed tab", wait=True)
+    third.click_handle(1)
+    board = third.wait_for_board(lambda b: b == flipped(OPENING, 1),
+                                 "a turn once the second tab crashed")
+    check(board == flipped(OPENING, 1) and len(third.windows()) == 1,
+          f"once the second tab has crashed, a third one plays ({board}, "
+          f"{[w['title'] for w in third.windows()]})")
+
+    close_tab(third.tab)
+
+    # A browser without WebAssembly, or without storage for the page, is told so plainly.
+    bare = new_tab()
+    bare.call("Page.addScriptToEvaluateOnNewDocument", source="delete window.WebAssembly;")
+    bare.call("Page.navigate", url=url)
+    text = bare.wait_for("document.getElementById('problem').offsetHeight > 0 && "
+                         "document.getElementById('problem').textContent", "the page's word on WebAssembly")
+    check("WebAssembly" in text, f"without WebAssembly the page says so ({text[:60]}…)")
+    close_tab(bare)
+    bare = Game(new_tab(), pictures)
+    bare.tab.call("Page.addScriptToEvaluateOnNewDocument",
+                  source="Object.defineProperty(window, 'indexedDB', {value: null});")
+    board, _ = bare.load(url)
+    text = bare.tab.wait_for("document.getElementById('problem').offsetHeight > 0 && "
+                             "document.getElementById('problem').textContent", "the page's word on storage")
+    check("хранилища" in text and board == OPENING,
+          f"without storage the page says so and the game still comes up ({text[:60]}…)")
+    bare.tab.wait_for("(%s).then(function (held) { return !held; })" % LOCK_HELD_JS,
+                      "the lock given up with the closed tab", wait=True)
+    bare.click_handle(8)
+    board = bare.wait_for_board(lambda b: b == flipped(OPENING, 8), "a turn without storage")
+    check(board == flipped(OPENING, 8) and len(bare.windows()) == 1,
+          "without storage the game plays on a board kept in the page")
+
+
+if __name__ == "__main__":
+    sys.exit(main())
