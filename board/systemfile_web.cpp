@@ -189,8 +189,17 @@ std::optional<SystemError> SystemFile::openLocked(const QString &path, SystemFil
     file.close();
     const QByteArray name = native(path);
     const int handle = ::open(name.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (handle < 0)
-        return lastError();
+    if (handle < 0) {
+        // O_NOFOLLOW says only "too many links" of a link.
+        const int code = errno;
+        struct stat info;
+        if (code == ELOOP && ::lstat(name.constData(), &info) == 0 && S_ISLNK(info.st_mode)) {
+            SystemError error;
+            error.failure = SystemFailure::IsALink;
+            return error;
+        }
+        return systemError(code);
+    }
     file.m_handle = handle;
     struct stat opened;
     if (::fstat(handle, &opened) != 0) {
@@ -201,6 +210,13 @@ std::optional<SystemError> SystemFile::openLocked(const QString &path, SystemFil
     if (auto refused = refusalOf(opened.st_mode)) {
         file.close();
         return refused;
+    }
+    // A write into a file with other names would change what they hold too.
+    if (opened.st_nlink > 1) {
+        file.close();
+        SystemError error;
+        error.failure = SystemFailure::HasOtherNames;
+        return error;
     }
     // The lock is named after the file's whole path, as every tab of this site sees it.
     QByteArray full = name;
@@ -215,6 +231,22 @@ std::optional<SystemError> SystemFile::openLocked(const QString &path, SystemFil
     file.close();
     heldElsewhere = taken == 0;
     return systemError(heldElsewhere ? EWOULDBLOCK : EIO);
+}
+
+std::optional<SystemError> SystemFile::removeIfStillAt(const QString &path) const
+{
+    if (!isOpen())
+        return std::nullopt;
+    const QByteArray name = native(path);
+    struct stat opened;
+    struct stat named;
+    if (::fstat(descriptor(m_handle), &opened) != 0 || ::lstat(name.constData(), &named) != 0)
+        return lastError();
+    if (named.st_dev != opened.st_dev || named.st_ino != opened.st_ino)
+        return std::nullopt;
+    if (::unlink(name.constData()) != 0)
+        return lastError();
+    return std::nullopt;
 }
 
 std::optional<SystemError> SystemFile::readUpTo(qint64 max, QByteArray &bytes)
@@ -412,17 +444,26 @@ QString displayPath(const QString &path)
         if (full.size() > 1 && full.endsWith(u'/'))
             full.chop(1);
     }
-    QString shown;
-    shown.reserve(full.size());
-    for (const QChar c : std::as_const(full)) {
-        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
-            shown += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
-        else
-            shown += c;
-    }
+    const QString shown = displayText(full);
     if (shown == QLatin1String("/pict") || shown.startsWith(QLatin1String("/pict/")))
         return QStringLiteral("%1 в хранилище браузера").arg(shown.mid(1));
     return shown;
+}
+
+QString folderBarring(const QString &)
+{
+    // The page's folders have no rights of their own: every folder may be entered.
+    return QString();
+}
+
+bool mayWriteInFolder(const QString &folder)
+{
+    return ::access(native(folder).constData(), W_OK) == 0;
+}
+
+void rememberWorkingFolder()
+{
+    // The working folder is the page's root, which cannot be removed.
 }
 
 void quitOnEndRequests()
