@@ -4,7 +4,6 @@
 #pragma once
 
 #include <QFile>
-#include <QProcess>
 #include <QString>
 #include <QStringList>
 
@@ -13,10 +12,7 @@
 // Runs a program to its end; true when it succeeded.
 inline bool runProgram(const QString &program, const QStringList &arguments)
 {
-    QProcess process;
-    process.start(program, arguments);
-    return process.waitForFinished(10000) && process.exitStatus() == QProcess::NormalExit
-        && process.exitCode() == 0;
+    return lork::test::runToEnd(program, arguments, 10000);
 }
 
 // A mount that is undone when the test ends, passed or failed.

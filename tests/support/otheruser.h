@@ -6,7 +6,6 @@
 #pragma once
 
 #include <QCoreApplication>
-#include <QProcess>
 #include <QString>
 #include <QTest>
 
@@ -24,12 +23,9 @@ inline std::optional<QString> runAsOtherUser(const QStringList &asOther, const Q
     const QString program = asOther.first();
     const QStringList become = asOther.mid(1);
     const auto run = [&](const QStringList &arguments, QByteArray &output) {
-        QProcess process;
-        process.setProcessChannelMode(QProcess::MergedChannels);
-        process.start(program, become + QStringList{QCoreApplication::applicationFilePath()} + arguments);
-        const bool finished = process.waitForFinished(60000);
-        output = process.readAll();
-        return finished && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+        return lork::test::runToEnd(
+            program, become + QStringList{QCoreApplication::applicationFilePath()} + arguments,
+            60000, &output);
     };
     // Whether that user may run this program at all (a build folder only root can enter).
     QByteArray output;
@@ -38,12 +34,11 @@ inline std::optional<QString> runAsOtherUser(const QStringList &asOther, const Q
             .arg(QString::fromLocal8Bit(output.trimmed()));
     // setpriv finds the program as root, so that it may run while what it reads is shut.
     for (const QString &path : reads) {
-        QProcess test;
-        test.start(program, become + QStringList{QStringLiteral("/bin/sh"), QStringLiteral("-c"),
-                                                 QStringLiteral("test -r \"$1\""),
-                                                 QStringLiteral("sh"), path});
-        if (!test.waitForFinished(60000) || test.exitStatus() != QProcess::NormalExit
-            || test.exitCode() != 0)
+        if (!lork::test::runToEnd(program,
+                                  become + QStringList{QStringLiteral("/bin/sh"), QStringLiteral("-c"),
+                                                       QStringLiteral("test -r \"$1\""),
+                                                       QStringLiteral("sh"), path},
+                                  60000))
             return QStringLiteral("%1 may not read %2").arg(become.join(u' '), path);
     }
     const bool passed = run({testCase}, output);

@@ -142,6 +142,12 @@ private:
     std::intptr_t m_handle = -1;
 };
 
+// Runs program with arguments to its end, at most timeoutMs: true when it ran and ended
+// well (exit code 0). What it wrote, on either channel, goes into output where one is
+// given. False where no program can be started here (the browser).
+bool runToEnd(const QString &program, const QStringList &arguments, int timeoutMs,
+              QByteArray *output = nullptr);
+
 // Ends a running process at once, leaving it no moment to finish what it does: SIGKILL on
 // Linux, TerminateProcess on Windows. True when the system took the order.
 bool killAtOnce(QProcess &process);

@@ -102,6 +102,13 @@ SpecialFile::SpecialFile(Kind kind, const QString &)
 
 SpecialFile::~SpecialFile() = default;
 
+bool runToEnd(const QString &, const QStringList &, int, QByteArray *output)
+{
+    if (output)
+        *output = "a WebAssembly program starts no other program";
+    return false;
+}
+
 bool killAtOnce(QProcess &)
 {
     return false;
