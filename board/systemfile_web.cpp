@@ -397,24 +397,32 @@ QList<FolderEntry> entriesBeside(const QString &path, const QString &prefix)
 
 QString displayPath(const QString &path)
 {
-    // A player in a browser has no folders to look in: the board folder is this site's
-    // storage in the browser, so a file is named by where it lies in that folder.
-    QString name = path;
-    while (name.startsWith(QLatin1String("./")))
-        name.remove(0, 2);
-    if (name.startsWith(u'/'))
-        name.remove(0, 1);
-    if (name.isEmpty() || name == QLatin1String("."))
-        name = QStringLiteral("pict");
+    // The whole path from the root: in a page, the board folder /pict is this site's
+    // storage in the browser, which a player has no folder to look in for, so it is named
+    // as that; anywhere else (the tests under node work on the machine's own files) a
+    // path is the machine's own.
+    QString full = path;
+    while (full.startsWith(QLatin1String("./")))
+        full.remove(0, 2);
+    if (!full.startsWith(u'/')) {
+        char folder[4096];
+        const QString working = ::getcwd(folder, sizeof folder) ? QString::fromUtf8(folder)
+                                                               : QStringLiteral("/");
+        full = (working.endsWith(u'/') ? working : working + u'/') + (full == u'.' ? QString() : full);
+        if (full.size() > 1 && full.endsWith(u'/'))
+            full.chop(1);
+    }
     QString shown;
-    shown.reserve(name.size());
-    for (const QChar c : std::as_const(name)) {
+    shown.reserve(full.size());
+    for (const QChar c : std::as_const(full)) {
         if (c.unicode() < 0x20 || c.unicode() == 0x7f)
             shown += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
         else
             shown += c;
     }
-    return QStringLiteral("%1 в хранилище браузера").arg(shown);
+    if (shown == QLatin1String("/pict") || shown.startsWith(QLatin1String("/pict/")))
+        return QStringLiteral("%1 в хранилище браузера").arg(shown.mid(1));
+    return shown;
 }
 
 void quitOnEndRequests()

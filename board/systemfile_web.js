@@ -15,19 +15,30 @@
 (function() {
     var pictures = ["kol1.bmp", "kol2.bmp"];
     var written = Promise.resolve(0);
+    var kept = false;
 
     function setUpBoardFolder() {
+        // Outside a page (the tests under node) the program works on the machine's files.
+        if (typeof document === "undefined")
+            return;
         FS.mkdir("/pict");
-        if (typeof indexedDB === "undefined" || indexedDB === null) {
-            if (typeof document !== "undefined")
-                Module.lorkStorageProblem = "no IndexedDB";
+        var storage = null;
+        try {
+            storage = typeof indexedDB === "undefined" ? null : indexedDB;
+        } catch (error) {
+            storage = null;
+        }
+        if (!storage) {
+            Module.lorkStorageProblem = "no IndexedDB";
             return;
         }
         FS.mount(IDBFS, {}, "/pict");
+        kept = true;
         addRunDependency("lork-pict");
         FS.syncfs(true, function(error) {
             if (error) {
                 Module.lorkStorageProblem = String(error && error.message || error);
+                kept = false;
                 FS.unmount("/pict");
             }
             shipPictures().then(function() { removeRunDependency("lork-pict"); });
@@ -53,7 +64,7 @@
                 console.warn("pict/" + name + ": " + error);
             });
         })).then(function() {
-            if (wanted.length > 0 && !Module.lorkStorageProblem)
+            if (wanted.length > 0)
                 return Module.lorkWriteBack();
         });
     }
@@ -61,8 +72,7 @@
     // Resolves to 0 once the folder is in the browser's storage, 1 when the storage is
     // full, 2 when the write failed otherwise (its words in Module.lorkWriteBackError).
     Module.lorkWriteBack = function() {
-        if (Module.lorkStorageProblem || !FS.analyzePath("/pict").exists
-            || FS.lookupPath("/pict").node.mount.type !== IDBFS)
+        if (!kept)
             return Promise.resolve(0);
         written = written.then(function() {
             return new Promise(function(resolve) {

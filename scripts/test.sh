@@ -1,7 +1,7 @@
 #!/bin/sh
 # SPDX-FileCopyrightText: The lork developers
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Builds the game with its tests and runs every test, in seven stages:
+# Builds the game with its tests and runs every test, in eight stages:
 #   suite       every test, built in build-test/
 #   memcheck    a short game in the window under valgrind's memcheck (from build-test/)
 #   sanitizers  the whole suite again under AddressSanitizer and UBSan, in build-asan/
@@ -17,10 +17,15 @@
 #               build-windows/, on amd64 (scripts/windows.sh --can-test says why
 #               not elsewhere; the first time it builds Qt for Windows, which
 #               takes twenty to twenty-five minutes on two cores; then it is cached)
+#   web         scripts/web.sh --test: the page built for WebAssembly with emscripten,
+#               its window-free tests under node, and the page played in headless
+#               Chromium, in build-web/ (on Debian 12 in a Debian 13 chroot, which needs
+#               root: scripts/web.sh --can-test says why not; the first time it builds
+#               Qt for WebAssembly, then it is cached)
 # With --quick only the suite runs. In CI warnings are errors. LORK_SKIP_STAGES names
 # stages to leave out: CI leaves out assertions, since its Debian build (scripts/
 # debian-build.sh) builds the same suite -O2 with -D_GLIBCXX_ASSERTIONS and runs it, and
-# runs the windows stage itself, last (.ci/run says why).
+# runs the windows and web stages itself, last (.ci/run says why).
 set -eu
 cd "$(dirname "$0")/.."
 
@@ -29,7 +34,7 @@ for argument in "$@"; do
     case $argument in
     --quick) quick=true ;;
     -h | --help)
-        sed -n '4,23p' "$0" | cut -c3-
+        sed -n '4,28p' "$0" | cut -c3-
         echo "usage: scripts/test.sh [--quick]"
         exit 0
         ;;
@@ -170,6 +175,19 @@ if ! $quick; then
     else
         begin windows
         scripts/windows.sh --test
+        end
+    fi
+
+    if skipped web; then
+        :
+    elif ! why=$(scripts/web.sh --can-test); then
+        echo
+        echo "=== web: skipped: $why ==="
+        summary="$summary
+  web: skipped ($why)"
+    else
+        begin web
+        scripts/web.sh --test
         end
     fi
 fi

@@ -123,8 +123,8 @@ if $in_chroot; then
     lork_chroot_unpack "$tarball" "$root"
     # Debian 13 from the same mirror, with its updates; and its security updates (Chromium
     # comes from there) where this machine takes its own from a mirror of them.
-    security=$(grep -rhoE 'https?://[^ ]*/debian-security' /etc/apt/sources.list /etc/apt/sources.list.d 2>/dev/null |
-        head -n 1 || true)
+    security=$(cat /etc/apt/sources.list /etc/apt/sources.list.d/*.list /etc/apt/sources.list.d/*.sources \
+        2>/dev/null | sed 's/#.*//' | grep -oE 'https?://[^ ]*/debian-security' | head -n 1 || true)
     {
         printf 'deb %s trixie main\ndeb %s trixie-updates main\n' "$mirror" "$mirror"
         [ -z "$security" ] || printf 'deb %s trixie-security main\n' "$security"
@@ -181,12 +181,15 @@ end() {
   $stage: $(($(date +%s) - started)) s${1:+ ($1)}"
 }
 
-# The processor time, in seconds, of what this shell has run and waited for.
+# children_cpu FILE: the processor time, in seconds, of what this shell has run and waited
+# for, kept in FILE (times, in this very shell: a command substitution would count its own).
 children_cpu() {
-    times | sed -n 2p | awk '{
+    times >"$1.times"
+    sed -n 2p "$1.times" | awk '{
         total = 0
         for (k = 1; k <= 2; k++) { split($k, part, "m"); total += part[1] * 60 + part[2] }
-        printf "%d\n", total }'
+        printf "%d\n", total }' >"$1"
+    rm -f -- "$1.times"
 }
 
 # Debian's emscripten keeps its own tree here, and its configuration names no root of it:
@@ -242,7 +245,7 @@ if [ -f "$qt_prefix/lork-qt-key" ]; then
     end "cached"
 else
     echo "Building Qt $qt_source_version for WebAssembly into $qt_prefix"
-    cpu_before=$(children_cpu)
+    children_cpu "$cache/cpu-before"
     work=$cache/build-$key
     rm -rf -- "$cache"/build-* "$qt_prefix"
     mkdir -p -- "$work" "$qt_prefix"
@@ -274,7 +277,9 @@ else
     for old in "$cache"/qt-*; do
         [ "$old" = "$qt_prefix" ] || rm -rf -- "$old"
     done
-    end "built, $(($(children_cpu) - cpu_before)) CPU-s"
+    children_cpu "$cache/cpu-after"
+    end "built, $(($(cat "$cache/cpu-after") - $(cat "$cache/cpu-before"))) s of processor time"
+    rm -f -- "$cache/cpu-before" "$cache/cpu-after"
 fi
 exec 8>&-
 if $qt_only; then
@@ -307,7 +312,7 @@ if [ -f "$build/source/lork-$version.tar.xz" ]; then
     tarball=$source_dir/$build/source/lork-$version.tar.xz
     [ -n "$commit" ] || commit=$(cat "$build/source/commit" 2>/dev/null || true)
 fi
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DLORK_WERROR="$werror" -DBUILD_TESTING=OFF \
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DLORK_WERROR="$werror" -DBUILD_TESTING="$run_tests" \
     -DCMAKE_TOOLCHAIN_FILE="$qt_prefix/lib/cmake/Qt6/qt.toolchain.cmake" \
     -DLORK_SOURCE_COMMIT="$commit" -DLORK_SOURCE_TARBALL="$tarball" >"$build-configure.log" 2>&1 || {
     cat "$build-configure.log"
@@ -330,11 +335,15 @@ find "$page/$name" -exec touch -h -d "@$stamp" {} +
     tar --no-recursion --numeric-owner --owner=0 --group=0 --mode=u+rwX,go+rX,go-w -T - -cf - |
     xz --format=xz --check=crc64 -9 --threads=1 -c >"../$name.tar.xz")
 packed=$build/$name.tar.xz
-echo "$packed: $(du -k "$packed" | cut -f1) KB; lork.wasm $(wc -c <"$page/$name/lork.wasm") bytes," \
+echo "$packed: $(wc -c <"$packed") bytes; lork.wasm $(wc -c <"$page/$name/lork.wasm") bytes," \
     "$(gzip -9 -c "$page/$name/lork.wasm" | wc -c) gzipped"
 end
 
 if $run_tests; then
+    begin node
+    ctest --test-dir "$build" --output-on-failure -j"$jobs"
+    end
+
     begin browser
     python3 web/browser_test.py "$page/$name"
     python3 web/accessibility_test.py "$page/$name"

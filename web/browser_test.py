@@ -166,10 +166,10 @@ class Tab:
             raise RuntimeError(f"{expression}: {result['exceptionDetails']}")
         return result["result"].get("value")
 
-    def wait_for(self, expression, what, timeout=TIMEOUT):
+    def wait_for(self, expression, what, timeout=TIMEOUT, wait=False):
         deadline = time.monotonic() + timeout
         while time.monotonic() < deadline:
-            value = self.evaluate(expression)
+            value = self.evaluate(expression, wait)
             if value:
                 return value
             time.sleep(0.05)
@@ -207,6 +207,30 @@ WINDOWS_JS = """(function () {
                 title: title ? title.textContent : ""};
     });
 })()"""
+
+
+# Notes, in the page itself, the time from the start of the navigation to the first frame
+# in which the game's window holds drawn pixels: its first paint.
+FIRST_PAINT_JS = """(function () {
+    function look() {
+        var host = document.getElementById("qt-shadow-container");
+        var canvas = host && host.shadowRoot && host.shadowRoot.querySelector("canvas.qt-window-content");
+        if (canvas && canvas.width > 0) {
+            var pixel = canvas.getContext("2d").getImageData(canvas.width / 2, 40, 1, 1).data;
+            if (pixel[3] === 255) {
+                window.lorkFirstPaint = performance.now();
+                return;
+            }
+        }
+        requestAnimationFrame(look);
+    }
+    requestAnimationFrame(look);
+})();"""
+
+# Whether this site holds a lock of the game's, in any tab.
+LOCK_HELD_JS = """navigator.locks.query().then(function (state) {
+    return state.held.some(function (lock) { return lock.name.indexOf("lork ") === 0; });
+})"""
 
 
 class Game:
@@ -301,6 +325,58 @@ class Game:
         self.tab.wait_for("(%s).length === 1" % WINDOWS_JS, "the box closed")
 
 
+class Browser:
+    """Headless Chromium with a fresh profile of its own, ended and removed on leaving."""
+
+    def __enter__(self):
+        self.profile = tempfile.mkdtemp(prefix="lork-chromium-")
+        command = [shutil.which("chromium") or "chromium", "--headless", "--disable-gpu",
+                   "--no-first-run", "--disable-background-networking",
+                   "--disable-component-update", "--disable-sync",
+                   f"--user-data-dir={self.profile}", "--remote-debugging-port=0",
+                   "--window-size=800,800", "about:blank"]
+        # Chromium's sandbox refuses to run as root; anyone else keeps it.
+        if os.geteuid() == 0:
+            command.insert(1, "--no-sandbox")
+        self.process = subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        self.tabs = []
+        port_file = os.path.join(self.profile, "DevToolsActivePort")
+        deadline = time.monotonic() + TIMEOUT
+        while not os.path.exists(port_file) or os.path.getsize(port_file) == 0:
+            if self.process.poll() is not None or time.monotonic() > deadline:
+                self.__exit__(None, None, None)
+                raise RuntimeError("Chromium did not start")
+            time.sleep(0.1)
+        self.devtools = f"http://127.0.0.1:{open(port_file).read().split()[0]}"
+        return self
+
+    def new_tab(self):
+        request = urllib.request.Request(self.devtools + "/json/new?about:blank", method="PUT")
+        target = json.load(urllib.request.urlopen(request))
+        tab = Tab(target["webSocketDebuggerUrl"])
+        tab.target = target["id"]
+        tab.call("Page.addScriptToEvaluateOnNewDocument", source=FIRST_PAINT_JS)
+        self.tabs.append(tab)
+        return tab
+
+    def close_tab(self, tab):
+        urllib.request.urlopen(self.devtools + "/json/close/" + tab.target).read()
+        self.tabs.remove(tab)
+        tab.close()
+
+    def __exit__(self, *exception):
+        for tab in self.tabs:
+            tab.close()
+        self.process.terminate()
+        try:
+            self.process.wait(timeout=20)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            self.process.wait()
+        shutil.rmtree(self.profile, ignore_errors=True)
+        return False
+
+
 def flipped(board, number):
     """The board after a turn of handle number: its column and its row flip, it once."""
     left, top = GRID[number - 1]
@@ -338,157 +414,12 @@ def main():
     threading.Thread(target=server.serve_forever, daemon=True).start()
     url = f"http://127.0.0.1:{server.server_address[1]}/"
 
-    profile = tempfile.mkdtemp(prefix="lork-chromium-")
-    command = [shutil.which("chromium") or "chromium", "--headless", "--disable-gpu",
-               "--no-first-run", "--disable-background-networking", "--disable-component-update",
-               "--disable-sync", f"--user-data-dir={profile}", "--remote-debugging-port=0",
-               "--window-size=800,800", "about:blank"]
-    # Chromium's sandbox refuses to run as root; anyone else keeps it.
-    if os.geteuid() == 0:
-        command.insert(1, "--no-sandbox")
-    browser = subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
-    tabs = []
-    try:
-        port_file = os.path.join(profile, "DevToolsActivePort")
-        deadline = time.monotonic() + TIMEOUT
-        while not os.path.exists(port_file) or os.path.getsize(port_file) == 0:
-            if browser.poll() is not None or time.monotonic() > deadline:
-                raise RuntimeError("Chromium did not start: " + browser.stderr.read().decode()[-2000:])
-            time.sleep(0.1)
-        devtools = f"http://127.0.0.1:{open(port_file).read().split()[0]}"
-
-        def new_tab():
-            request = urllib.request.Request(devtools + "/json/new?about:blank", method="PUT")
-            target = json.load(urllib.request.urlopen(request))
-            tab = Tab(target["webSocketDebuggerUrl"])
-            tab.target = target["id"]
-            tabs.append(tab)
-            return tab
-
-        def close_tab(tab):
-            urllib.request.urlopen(devtools + "/json/close/" + tab.target).read()
-            tabs.remove(tab)
-            tab.close()
-
-        first = Game(new_tab(), pictures)
-        board, seconds = first.load(url)
-        timings["first load to the lock drawn"] = seconds
-        check(board == OPENING, f"the opening pattern is on screen ({board}), in {seconds:.2f} s")
-        check(first.board_file() is None, "no board file before the first turn")
-        check(first.tab.evaluate("!!window.lorkModule.FS.analyzePath('/pict/kol1.bmp').exists"
-                                 " && !!window.lorkModule.FS.analyzePath('/pict/kol2.bmp').exists"),
-              "the shipped pictures are in the board folder on a first visit")
-
-        # A turn: the clicked handle's column and row flip on screen, and the board file
-        # holds the new board, sixteen lines with CR LF.
-        expected = flipped(OPENING, 8)
-        first.click_handle(8)
-        board = first.wait_for_board(lambda b: b == expected, "a turn of handle 8")
-        check(board == expected, f"a click on handle 8 flips its column and row ({board})")
-        data = first.board_file()
-        check(data is not None and len(data) == 48 and data == file_of(expected),
-              f"the board file holds the board in 48 bytes with CR LF ({data!r})")
-        expected = flipped(expected, 1)
-        first.click_handle(1)
-        board = first.wait_for_board(lambda b: b == expected, "a turn of handle 1")
-        check(first.board_file() == file_of(expected), "a second turn is saved too")
-
-        # A reload reads the folder back from the browser's storage.
-        saved = first.board_file()
-        board, seconds = first.load(url)
-        timings["reload to the lock drawn"] = seconds
-        check(first.board_file() == saved, "the board file is the same after a reload")
-        check(board == OPENING, "after a reload the window starts with the opening pattern")
-
-        # A damaged board file: the turn shows its box and changes nothing.
-        first.click_handle(16)
-        turned = first.wait_for_board(lambda b: b == flipped(OPENING, 16), "a turn after the reload")
-        first.write_board_file(b"1\r\n2\r\nthree\r\n")
-        first.click_handle(4)
-        boxes = first.wait_for_box("a box for the damaged board file")
-        check([w["title"] for w in first.boxes()] == ["lork1.0"],
-              f"a damaged board file gets the game's box ({[w['title'] for w in boxes]})")
-        first.close_box()
-        check(first.board_on_screen() == turned, "the handles stay as they were")
-        check(first.board_file() == b"1\r\n2\r\nthree\r\n", "the damaged file is left as it was")
-
-        # A reverse deal, then the turns that open the lock, to the win box.
-        first.click_button("Обратное")
-        deadline = time.monotonic() + TIMEOUT
-        while True:
-            # A deal may open the lock on its way; its box holds the deal until it goes.
-            if len(first.windows()) > 1:
-                first.close_box()
-            data = first.board_file()
-            if data and len(data) == 48 and data != b"1\r\n2\r\nthree\r\n":
-                time.sleep(0.3)
-                if first.board_file() == data and len(first.windows()) == 1:
-                    break
-            if time.monotonic() > deadline:
-                raise RuntimeError("the reverse deal did not end")
-            time.sleep(0.1)
-        dealt = data.decode().replace("\r\n", "")
-        check(first.wait_for_board(lambda b: b == dealt, "the dealt board on screen") == dealt,
-              f"the reverse deal's board is on screen and in the file ({dealt})")
-        presses = solution(dealt)
-        check(len(presses) > 0, f"the deal leaves the lock closed ({len(presses)} turns open it)")
-        for number in presses[:-1]:
-            before = first.board_on_screen()
-            first.click_handle(number)
-            first.wait_for_board(lambda b, before=before: b != before, f"a turn of handle {number}")
-        if presses:
-            first.click_handle(presses[-1])
-            first.wait_for_box("the win box")
-            check([w["title"] for w in first.boxes()] == ["lork1.0"], "the last turn brings up a box")
-            first.close_box()
-        board = first.board_on_screen()
-        check(board == "1" * 16 and first.board_file() == file_of(board),
-              f"the lock is open on screen and in the file ({board})")
-
-        # A second tab on the same storage is refused while the first holds the folder,
-        # and plays once the first is closed.
-        second = Game(new_tab(), pictures)
-        board, _ = second.load(url)
-        saved = first.board_file()
-        second.click_handle(8)
-        second.wait_for_box("the second tab's refusal")
-        check([w["title"] for w in second.boxes()] == ["lork1.0"], "a turn in a second tab gets a box")
-        second.close_box()
-        check(second.board_on_screen() == OPENING, "the second tab's handles stay as they were")
-        check(second.board_file() == saved, "the board file is untouched by the second tab")
-        close_tab(first.tab)
-        second.click_handle(8)
-        board = second.wait_for_board(lambda b: b == flipped(OPENING, 8),
-                                      "a turn once the first tab is closed")
-        check(board == flipped(OPENING, 8) and len(second.windows()) == 1,
-              f"once the first tab is closed, the second one plays ({board}, "
-              f"{[w['title'] for w in second.windows()]})")
-        # A tab that crashes gives the folder up too.
+    with Browser() as browser:
         try:
-            second.tab.call("Page.crash")
-        except (RuntimeError, websocket.WebSocketException):
-            pass
-        third = Game(new_tab(), pictures)
-        third.load(url)
-        third.click_handle(1)
-        board = third.wait_for_board(lambda b: b == flipped(OPENING, 1),
-                                     "a turn once the second tab crashed")
-        check(board == flipped(OPENING, 1) and len(third.windows()) == 1,
-              f"once the second tab has crashed, a third one plays ({board}, "
-              f"{[w['title'] for w in third.windows()]})")
-    except Exception as error:  # noqa: BLE001 - the test reports what broke, and fails
-        check(False, f"the session went through: {error}")
-    finally:
-        for tab in tabs:
-            tab.close()
-        browser.terminate()
-        try:
-            browser.wait(timeout=20)
-        except subprocess.TimeoutExpired:
-            browser.kill()
-            browser.wait()
-        server.shutdown()
-        shutil.rmtree(profile, ignore_errors=True)
+            session(browser, url, pictures)
+        except Exception as error:  # noqa: BLE001 - the test reports what broke, and fails
+            check(False, f"the session went through: {error}")
+    server.shutdown()
     for what, seconds in timings.items():
         print(f"timing: {what}: {seconds * 1000:.0f} ms")
     if failures:
@@ -496,6 +427,129 @@ def main():
         return 1
     print("all checks passed")
     return 0
+
+
+def session(browser, url, pictures):
+    """The whole session a player might have: every check, in order."""
+    new_tab, close_tab = browser.new_tab, browser.close_tab
+    first = Game(new_tab(), pictures)
+    board, seconds = first.load(url)
+    timings["first load to the lock drawn"] = seconds
+    paints = [first.tab.wait_for("window.lorkFirstPaint", "the first paint")]
+    check(board == OPENING, f"the opening pattern is on screen ({board}), in {seconds:.2f} s")
+    check(first.board_file() is None, "no board file before the first turn")
+    check(first.tab.evaluate("!!window.lorkModule.FS.analyzePath('/pict/kol1.bmp').exists"
+                             " && !!window.lorkModule.FS.analyzePath('/pict/kol2.bmp').exists"),
+          "the shipped pictures are in the board folder on a first visit")
+
+    # A turn: the clicked handle's column and row flip on screen, and the board file
+    # holds the new board, sixteen lines with CR LF.
+    expected = flipped(OPENING, 8)
+    first.click_handle(8)
+    board = first.wait_for_board(lambda b: b == expected, "a turn of handle 8")
+    check(board == expected, f"a click on handle 8 flips its column and row ({board})")
+    data = first.board_file()
+    check(data is not None and len(data) == 48 and data == file_of(expected),
+          f"the board file holds the board in 48 bytes with CR LF ({data!r})")
+    expected = flipped(expected, 1)
+    first.click_handle(1)
+    board = first.wait_for_board(lambda b: b == expected, "a turn of handle 1")
+    check(first.board_file() == file_of(expected), "a second turn is saved too")
+
+    # A reload reads the folder back from the browser's storage.
+    saved = first.board_file()
+    board, seconds = first.load(url)
+    timings["reload to the lock drawn"] = seconds
+    paints.append(first.tab.wait_for("window.lorkFirstPaint", "the first paint"))
+    check(first.board_file() == saved, "the board file is the same after a reload")
+    check(board == OPENING, "after a reload the window starts with the opening pattern")
+
+    # A damaged board file: the turn shows its box and changes nothing.
+    first.click_handle(16)
+    turned = first.wait_for_board(lambda b: b == flipped(OPENING, 16), "a turn after the reload")
+    first.write_board_file(b"1\r\n2\r\nthree\r\n")
+    first.click_handle(4)
+    boxes = first.wait_for_box("a box for the damaged board file")
+    check([w["title"] for w in first.boxes()] == ["lork1.0"],
+          f"a damaged board file gets the game's box ({[w['title'] for w in boxes]})")
+    first.close_box()
+    check(first.board_on_screen() == turned, "the handles stay as they were")
+    check(first.board_file() == b"1\r\n2\r\nthree\r\n", "the damaged file is left as it was")
+
+    # A reverse deal, then the turns that open the lock, to the win box.
+    first.click_button("Обратное")
+    deadline = time.monotonic() + TIMEOUT
+    while True:
+        # A deal may open the lock on its way; its box holds the deal until it goes.
+        if len(first.windows()) > 1:
+            first.close_box()
+        data = first.board_file()
+        if data and len(data) == 48 and data != b"1\r\n2\r\nthree\r\n":
+            time.sleep(0.3)
+            if first.board_file() == data and len(first.windows()) == 1:
+                break
+        if time.monotonic() > deadline:
+            raise RuntimeError("the reverse deal did not end")
+        time.sleep(0.1)
+    dealt = data.decode().replace("\r\n", "")
+    check(first.wait_for_board(lambda b: b == dealt, "the dealt board on screen") == dealt,
+          f"the reverse deal's board is on screen and in the file ({dealt})")
+    presses = solution(dealt)
+    check(len(presses) > 0, f"the deal leaves the lock closed ({len(presses)} turns open it)")
+    for number in presses[:-1]:
+        before = first.board_on_screen()
+        first.click_handle(number)
+        first.wait_for_board(lambda b, before=before: b != before, f"a turn of handle {number}")
+    if presses:
+        first.click_handle(presses[-1])
+        first.wait_for_box("the win box")
+        check([w["title"] for w in first.boxes()] == ["lork1.0"], "the last turn brings up a box")
+        first.close_box()
+    board = first.board_on_screen()
+    check(board == "1" * 16 and first.board_file() == file_of(board),
+          f"the lock is open on screen and in the file ({board})")
+    memory = first.tab.evaluate("window.lorkModule.HEAP8.buffer.byteLength")
+    heap = first.tab.call("Runtime.getHeapUsage")
+    print(f"measure: first paint {paints[0]:.0f} ms, after a reload {paints[1]:.0f} ms; "
+          f"WebAssembly memory {memory / 1048576:.1f} MiB, JavaScript heap "
+          f"{heap['usedSize'] / 1048576:.1f} MiB used of {heap['totalSize'] / 1048576:.1f} MiB")
+
+    # A second tab on the same storage is refused while the first holds the folder,
+    # and plays once the first is closed.
+    second = Game(new_tab(), pictures)
+    board, _ = second.load(url)
+    saved = first.board_file()
+    second.click_handle(8)
+    second.wait_for_box("the second tab's refusal")
+    check([w["title"] for w in second.boxes()] == ["lork1.0"], "a turn in a second tab gets a box")
+    second.close_box()
+    check(second.board_on_screen() == OPENING, "the second tab's handles stay as they were")
+    check(second.board_file() == saved, "the board file is untouched by the second tab")
+    check(second.tab.evaluate(LOCK_HELD_JS, wait=True), "the first tab holds the game's lock")
+    close_tab(first.tab)
+    second.tab.wait_for("(%s).then(function (held) { return !held; })" % LOCK_HELD_JS,
+                        "the lock given up with its tab", wait=True)
+    second.click_handle(8)
+    board = second.wait_for_board(lambda b: b == flipped(OPENING, 8),
+                                  "a turn once the first tab is closed")
+    check(board == flipped(OPENING, 8) and len(second.windows()) == 1,
+          f"once the first tab is closed, the second one plays ({board}, "
+          f"{[w['title'] for w in second.windows()]})")
+    # A tab that crashes gives the folder up too.
+    try:
+        second.tab.call("Page.crash")
+    except (RuntimeError, websocket.WebSocketException):
+        pass
+    third = Game(new_tab(), pictures)
+    third.load(url)
+    third.tab.wait_for("(%s).then(function (held) { return !held; })" % LOCK_HELD_JS,
+                       "the lock given up with its crashed tab", wait=True)
+    third.click_handle(1)
+    board = third.wait_for_board(lambda b: b == flipped(OPENING, 1),
+                                 "a turn once the second tab crashed")
+    check(board == flipped(OPENING, 1) and len(third.windows()) == 1,
+          f"once the second tab has crashed, a third one plays ({board}, "
+          f"{[w['title'] for w in third.windows()]})")
 
 
 if __name__ == "__main__":

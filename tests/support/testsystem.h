@@ -15,6 +15,10 @@
 
 #include <cstdint>
 
+// Qt built without processes (for the browser) has the header but no class: the
+// declarations below only name it.
+class QProcess;
+
 namespace lork::test {
 
 // Why the disk tests cannot mount a small tmpfs and a read-only folder here; empty where
