@@ -16,17 +16,13 @@ import http.server
 import json
 import os
 import re
-import shutil
-import subprocess
 import sys
-import tempfile
 import threading
 import time
-import urllib.request
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import serve  # noqa: E402
-from browser_test import TIMEOUT, Tab  # noqa: E402
+from browser_test import TIMEOUT, Browser  # noqa: E402
 
 SOURCE = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 HANDLE_NAME = re.compile(r"^Ручка (\d+): (стоит|лежит)$")
@@ -185,7 +181,8 @@ def the_tree_at_the_start(reader):
     live = reader.tab.evaluate("(() => { const log = document.getElementById('lork-spoken');"
                                " return log && [log.getAttribute('aria-live'),"
                                " log.childElementCount]; })()")
-    check(live == ["polite", 0], f"a polite live region is there before the first sentence ({live})")
+    check(live == ["polite", 0],
+          f"a polite live region is there before the first sentence ({live})")
 
 
 def tab_from_the_drawing(reader):
@@ -207,7 +204,8 @@ def tab_from_the_drawing(reader):
         reached += [c["name"] for c in reader.controls() if c["focused"] and c["name"] in order]
     check(len(reached) == 2 and reached[0] in order[:-1]
           and reached[1] == order[order.index(reached[0]) + 1],
-          f"Tab from the drawing goes along the game's controls, each focused in the tree ({reached})")
+          "Tab from the drawing goes along the game's controls, each focused in the tree"
+          f" ({reached})")
 
 
 def a_press_of_handle_8(reader):
@@ -273,7 +271,8 @@ def a_game_to_the_win(reader):
     deadline = time.monotonic() + TIMEOUT
     while True:
         spoken = close_win_boxes(reader, lines, win, reader.enter)
-        if (spoken and spoken[-1].startswith("Обратная расстановка. ")) or time.monotonic() > deadline:
+        dealt = spoken and spoken[-1].startswith("Обратная расстановка. ")
+        if dealt or time.monotonic() > deadline:
             break
         time.sleep(0.1)
     check(spoken[-1].startswith("Обратная расстановка. ")
@@ -301,7 +300,8 @@ def a_game_to_the_win(reader):
         spoken = reader.wait_spoken(lines + 1, "the win box's text")
         check(spoken[lines + 1:] == [win],
               f"the win box is said after the turn that opened the lock ({spoken[lines:]})")
-        check(reader.box_ok("the win box's OK focused") is not None, "the win box's OK has the focus")
+        check(reader.box_ok("the win box's OK focused") is not None,
+              "the win box's OK has the focus")
         reader.space()
         reader.box_closed("the win box closed with Space")
         won.append(k + 1)
@@ -318,49 +318,23 @@ def main():
     server.quiet = True
     threading.Thread(target=server.serve_forever, daemon=True).start()
 
-    profile = tempfile.mkdtemp(prefix="lork-chromium-")
-    command = [shutil.which("chromium") or "chromium", "--headless", "--disable-gpu",
-               "--no-first-run", "--disable-background-networking", "--disable-component-update",
-               "--disable-sync", f"--user-data-dir={profile}", "--remote-debugging-port=0",
-               "--window-size=800,800", "about:blank"]
-    # Chromium's sandbox refuses to run as root; anyone else keeps it.
-    if os.geteuid() == 0:
-        command.insert(1, "--no-sandbox")
-    browser = subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
-    tab = None
-    try:
-        port_file = os.path.join(profile, "DevToolsActivePort")
-        deadline = time.monotonic() + TIMEOUT
-        while not os.path.exists(port_file) or os.path.getsize(port_file) == 0:
-            if browser.poll() is not None or time.monotonic() > deadline:
-                raise RuntimeError("Chromium did not start: " + browser.stderr.read().decode()[-2000:])
-            time.sleep(0.1)
-        devtools = f"http://127.0.0.1:{open(port_file).read().split()[0]}"
-        request = urllib.request.Request(devtools + "/json/new?about:blank", method="PUT")
-        tab = Tab(json.load(urllib.request.urlopen(request))["webSocketDebuggerUrl"])
-        reader = Reader(tab)
-        tab.call("Page.navigate", url=f"http://127.0.0.1:{server.server_address[1]}/")
-        reader.wait_for(f"{GAME}.querySelectorAll('.qt-window-a11y-container button').length >= 19",
-                        "the tree of the game's window, with no button pressed first")
-        for step in (the_tree_at_the_start, tab_from_the_drawing, a_press_of_handle_8, space_on_a_handle,
-                     a_click_on_a_level_box, a_game_to_the_win):
-            try:
-                step(reader)
-            except Exception as error:  # noqa: BLE001 - the test reports what broke, and fails
-                check(False, f"{step.__name__.replace('_', ' ')}: {error}")
-    except Exception as error:  # noqa: BLE001
-        check(False, f"the session went through: {error}")
-    finally:
-        if tab:
-            tab.close()
-        browser.terminate()
+    with Browser() as browser:
         try:
-            browser.wait(timeout=20)
-        except subprocess.TimeoutExpired:
-            browser.kill()
-            browser.wait()
-        server.shutdown()
-        shutil.rmtree(profile, ignore_errors=True)
+            tab = browser.new_tab()
+            reader = Reader(tab)
+            tab.call("Page.navigate", url=f"http://127.0.0.1:{server.server_address[1]}/")
+            reader.wait_for(f"{GAME}.querySelectorAll('.qt-window-a11y-container button')"
+                            ".length >= 19", "the tree of the game's window, with no button"
+                            " pressed first")
+            for step in (the_tree_at_the_start, tab_from_the_drawing, a_press_of_handle_8,
+                         space_on_a_handle, a_click_on_a_level_box, a_game_to_the_win):
+                try:
+                    step(reader)
+                except Exception as error:  # noqa: BLE001 - the test reports what broke, and fails
+                    check(False, f"{step.__name__.replace('_', ' ')}: {error}")
+        except Exception as error:  # noqa: BLE001
+            check(False, f"the session went through: {error}")
+    server.shutdown()
     if failures:
         print(f"{len(failures)} checks failed")
         return 1
