@@ -13,6 +13,7 @@
 #include <QString>
 #include <QTimer>
 
+#include <emscripten/html5.h>
 #include <emscripten/val.h>
 
 #include <string>
@@ -286,7 +287,7 @@ void hear(QAccessibleEvent *event)
 // Qt's platform builds the page's mirror of the window when its hidden button "Enable
 // Screen Reader" is pressed, and puts the button in every window until then. A blind player
 // would have to find an English button first; the mirror of this window is small (some
-// thirty elements, made in a few milliseconds), so it is built as soon as the window is up.
+// thirty elements, made in under 20 ms), so it is built as soon as the window is on screen.
 void buildMirror()
 {
     val enable = gameRoot().call<val>(
@@ -298,6 +299,19 @@ void buildMirror()
     mendTree(QAccessible::queryAccessibleInterface(QCoreApplication::instance()));
 }
 
+// The frame after the one that first shows the window: building the mirror earlier would
+// hold that first picture back by the time it takes.
+bool afterFirstFrame(double, void *)
+{
+    emscripten_request_animation_frame(
+        [](double, void *) {
+            buildMirror();
+            return false;
+        },
+        nullptr);
+    return false;
+}
+
 // The game's window is shown by the time the event loop runs; the log is there before the
 // game's first sentence, or a reader would miss that sentence.
 void startScreenReaderSupport()
@@ -305,7 +319,7 @@ void startScreenReaderSupport()
     QTimer::singleShot(0, [] {
         earlierHandler = QAccessible::installUpdateHandler(hear);
         spokenLog();
-        buildMirror();
+        emscripten_request_animation_frame(afterFirstFrame, nullptr);
     });
 }
 
