@@ -2,8 +2,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The game's one way to the system for its files: the board file, the pictures and the
 // folder claim ask the system for everything through here. Each system has one file that
-// does it (systemfile_posix.cpp, systemfile_windows.cpp), and the build picks the one for
-// the system it builds for, so nothing else in the game knows where it runs.
+// does it (systemfile_posix.cpp, systemfile_windows.cpp, and systemfile_web.cpp in a web
+// browser), and the build picks the one for the system it builds for, so nothing else in
+// the game knows where it runs.
 //
 // Paths are the game's own, relative to the working folder or absolute, with '/' between
 // names; they are handed to the system exactly as the system gave them, never rebuilt from

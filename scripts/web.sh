@@ -352,3 +352,6 @@ fi
 
 echo
 echo "${LORK_WEB_STAGE_PREFIX:-}web build done:$summary"
+if $serve; then
+    serve "$page/$name"
+fi
