@@ -29,7 +29,10 @@
             storage = null;
         }
         if (!storage) {
+            // The game still plays, on a folder that lasts as long as the page.
             Module.lorkStorageProblem = "no IndexedDB";
+            addRunDependency("lork-pict");
+            shipPictures().then(function() { removeRunDependency("lork-pict"); });
             return;
         }
         FS.mount(IDBFS, {}, "/pict");

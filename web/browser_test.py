@@ -551,6 +551,31 @@ def session(browser, url, pictures):
           f"once the second tab has crashed, a third one plays ({board}, "
           f"{[w['title'] for w in third.windows()]})")
 
+    close_tab(third.tab)
+
+    # A browser without WebAssembly, or without storage for the page, is told so plainly.
+    bare = new_tab()
+    bare.call("Page.addScriptToEvaluateOnNewDocument", source="delete window.WebAssembly;")
+    bare.call("Page.navigate", url=url)
+    text = bare.wait_for("document.getElementById('problem').offsetHeight > 0 && "
+                         "document.getElementById('problem').textContent", "the page's word on WebAssembly")
+    check("WebAssembly" in text, f"without WebAssembly the page says so ({text[:60]}…)")
+    close_tab(bare)
+    bare = Game(new_tab(), pictures)
+    bare.tab.call("Page.addScriptToEvaluateOnNewDocument",
+                  source="Object.defineProperty(window, 'indexedDB', {value: null});")
+    board, _ = bare.load(url)
+    text = bare.tab.wait_for("document.getElementById('problem').offsetHeight > 0 && "
+                             "document.getElementById('problem').textContent", "the page's word on storage")
+    check("хранилища" in text and board == OPENING,
+          f"without storage the page says so and the game still comes up ({text[:60]}…)")
+    bare.tab.wait_for("(%s).then(function (held) { return !held; })" % LOCK_HELD_JS,
+                      "the lock given up with the closed tab", wait=True)
+    bare.click_handle(8)
+    board = bare.wait_for_board(lambda b: b == flipped(OPENING, 8), "a turn without storage")
+    check(board == flipped(OPENING, 8) and len(bare.windows()) == 1,
+          "without storage the game plays on a board kept in the page")
+
 
 if __name__ == "__main__":
     sys.exit(main())
