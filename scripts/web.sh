@@ -12,7 +12,8 @@
 #           static web server.
 # With --test, then also:
 #   node    the window-free Qt Test programs under node, through ctest
-#   browser the unpacked page played in headless Chromium through its DevTools protocol
+#   browser the unpacked page played in headless Chromium through its DevTools protocol,
+#           and again as a screen reader meets it, through its accessibility tree
 # With --qt, only the first. With --serve [PORT], the build and pack, then the page is
 # served on 127.0.0.1 (port 8024 unless named) until Ctrl+C. With --can-test, nothing is
 # built: it says why the tests cannot run here, if they cannot, and fails then.
@@ -47,7 +48,7 @@ while [ $# -gt 0 ]; do
         esac
         ;;
     -h | --help)
-        sed -n '2,26p' "$0" | cut -c3-
+        sed -n '2,27p' "$0" | cut -c3-
         exit 0
         ;;
     *)
@@ -345,6 +346,7 @@ if $run_tests; then
 
     begin browser
     python3 web/browser_test.py "$page/$name"
+    python3 web/accessibility_test.py "$page/$name"
     end
 fi
 

@@ -1,0 +1,337 @@
+// SPDX-FileCopyrightText: The lork developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+// What a screen reader finds in the browser. Qt's WebAssembly platform mirrors the window's
+// controls as elements of the page, but only once a hidden English button is pressed; it
+// drops the sentences the game says after a turn or a deal, leaves the level boxes without
+// a name and with a tick that is not the box's, and lets a message box come up without a
+// word. This file makes up for that from outside the game: it hears everything the game
+// tells screen readers, lets Qt's platform do its part first, and then sets the page right.
+#include <QAccessible>
+#include <QCoreApplication>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QTimer>
+
+#include <emscripten/html5.h>
+#include <emscripten/val.h>
+
+#include <string>
+
+namespace lork {
+
+namespace {
+
+using emscripten::val;
+
+val document()
+{
+    return val::global("document");
+}
+
+val element(const char *tag)
+{
+    return document().call<val>("createElement", std::string(tag));
+}
+
+void setAttribute(val &target, const char *name, const QString &value)
+{
+    target.call<void>("setAttribute", std::string(name), value.toStdString());
+}
+
+// Qt's platform keeps its windows, with the elements that stand for their controls, in a
+// shadow tree of its own inside the page; they are looked for there.
+val gameRoot()
+{
+    val host = document().call<val>("getElementById", std::string("qt-shadow-container"));
+    val root = host.isNull() ? val::null() : host["shadowRoot"];
+    return root.isNull() || root.isUndefined() ? document() : root;
+}
+
+// The element that has the page's focus inside the game, or null.
+val focusedElement()
+{
+    return gameRoot()["activeElement"];
+}
+
+// Qt's platform gives the element of each control the control's identifier, or else the
+// object names (class names where there is none) from the application down to it, joined
+// by dots: "QApplication.Form1.Frame1.a8".
+QString elementId(QAccessibleInterface *control)
+{
+    QString id = control->text(QAccessible::Identifier);
+    if (!id.isEmpty())
+        return id;
+    for (QAccessibleInterface *step = control; step; step = step->parent()) {
+        if (!id.isEmpty())
+            id.prepend(u'.');
+        if (QObject *object = step->object()) {
+            id.prepend(object->objectName().isEmpty()
+                           ? QString::fromLatin1(object->metaObject()->className())
+                           : object->objectName());
+        }
+    }
+    return id;
+}
+
+// Null until Qt's platform has made the control's element.
+val elementOf(QAccessibleInterface *control)
+{
+    return gameRoot().call<val>("getElementById", elementId(control).toStdString());
+}
+
+// Everything the game says goes to one polite log, a line for each sentence, so that a
+// reader says them in order, each after what it is saying now: the turn that opened the
+// lock before the box that says so. The oldest lines go, as a reader has said them long ago.
+constexpr char kSpokenId[] = "lork-spoken";
+constexpr int kSpokenLinesKept = 20;
+
+val spokenLog()
+{
+    val log = document().call<val>("getElementById", std::string(kSpokenId));
+    if (!log.isNull())
+        return log;
+    log = element("div");
+    log.set("id", std::string(kSpokenId));
+    setAttribute(log, "role", QStringLiteral("log"));
+    setAttribute(log, "aria-live", QStringLiteral("polite"));
+    setAttribute(log, "aria-label", QStringLiteral("Сказанное игрой"));
+    // Out of sight, not out of the tree: a reader hears it, the screen does not show it.
+    log["style"].set("cssText", std::string("position: absolute; width: 1px; height: 1px; "
+                                            "margin: -1px; padding: 0; border: 0; "
+                                            "overflow: hidden; clip-path: inset(50%); "
+                                            "white-space: nowrap"));
+    document()["body"].call<void>("appendChild", log);
+    return log;
+}
+
+void say(const QString &sentence)
+{
+    if (sentence.isEmpty())
+        return;
+    val log = spokenLog();
+    val line = element("p");
+    line.set("textContent", sentence.toStdString());
+    log.call<void>("appendChild", line);
+    while (log["childElementCount"].as<int>() > kSpokenLinesKept)
+        log["firstElementChild"].call<void>("remove");
+}
+
+// Sets a control's element right after Qt's platform has written it. Qt writes every name as
+// markup into the element; the names here are the game's own words, and the one text that
+// can quote a file (a box's message) goes into a text area, whose markup is read as plain
+// text, so nothing in them is ever run. They are written again here as the plain text they
+// are.
+void mend(QAccessibleInterface *control)
+{
+    val target = elementOf(control);
+    if (target.isNull())
+        return;
+    const QString name = control->text(QAccessible::Name);
+    switch (control->role()) {
+    case QAccessible::CheckBox:
+        // Qt puts the level's name inside the <input>, where nothing reads it, and the tick
+        // as checked="false", which the page takes for ticked: the name goes where a reader
+        // looks, and the tick is the box's own.
+        target.set("textContent", std::string());
+        setAttribute(target, "aria-label", name);
+        target.set("checked", bool(control->state().checked));
+        break;
+    case QAccessible::StaticText:
+        // A caption, not a field to type in: named, and not a stop of the Tab key.
+        target.set("textContent", name.toStdString());
+        setAttribute(target, "aria-label", name);
+        target.set("tabIndex", -1);
+        break;
+    case QAccessible::Button:
+        target.set("textContent", name.toStdString());
+        break;
+    default:
+        break;
+    }
+}
+
+void mendTree(QAccessibleInterface *control)
+{
+    if (!control)
+        return;
+    mend(control);
+    for (int k = 0; k < control->childCount(); ++k)
+        mendTree(control->child(k));
+}
+
+QAccessibleInterface *firstButton(QAccessibleInterface *control)
+{
+    if (!control)
+        return nullptr;
+    if (control->role() == QAccessible::Button)
+        return control;
+    for (int k = 0; k < control->childCount(); ++k) {
+        if (QAccessibleInterface *button = firstButton(control->child(k)))
+            return button;
+    }
+    return nullptr;
+}
+
+// What accessibility.js knows of the focus: the element the game holds the focus on.
+val focusState()
+{
+    return val::module_property("lorkFocus");
+}
+
+bool isLive(const val &element)
+{
+    return !element.isNull() && !element.isUndefined() && element["isConnected"].as<bool>();
+}
+
+// Qt hands the page's focus around as its windows come and go: to a window's canvas, and to
+// a hidden text field of its own. An element that should have the focus (a box's OK) is
+// held: accessibility.js gives it the focus back from Qt each time, until the player goes
+// on elsewhere or the element has gone.
+void holdFocus(val target)
+{
+    if (!isLive(target))
+        return;
+    focusState().set("held", target);
+    target.call<void>("focus");
+}
+
+// A message box of the game has one button, OK. Once the box's window is up (Qt has given
+// its canvas the focus by then), the reader hears the box's text, finds itself on OK, and
+// Enter or Space closes the box.
+void showBox(QObject *box)
+{
+    QAccessibleInterface *control = QAccessible::queryAccessibleInterface(box);
+    if (!control)
+        return;
+    say(control->text(QAccessible::Value));
+    QAccessibleInterface *ok = firstButton(control);
+    val okElement = ok ? elementOf(ok) : val::null();
+    if (okElement.isNull())
+        return;
+    val window = okElement["parentElement"];
+    setAttribute(window, "role", QStringLiteral("alertdialog"));
+    setAttribute(window, "aria-label", control->text(QAccessible::Name));
+    holdFocus(okElement);
+}
+
+// A box's OK takes the focus once the box is up (showBox); before, Qt gives the box's canvas
+// the focus after it.
+bool inBox(QAccessibleInterface *control)
+{
+    for (QAccessibleInterface *step = control; step; step = step->parent()) {
+        if (step->role() == QAccessible::AlertMessage)
+            return true;
+    }
+    return false;
+}
+
+// Where the page's focus is on a window's drawing (the canvas, which a reader cannot read),
+// it follows the game's own focus to the control's element: Tab then goes from "Обновить"
+// to "Обратное" and on to the level boxes as on the desktop, and the reader says each one.
+// Where it is on an element already, the reader put it there, and it stays.
+void followFocus(QAccessibleInterface *control)
+{
+    val target = elementOf(control);
+    if (target.isNull() || isLive(focusState()["held"]) || inBox(control))
+        return;
+    val focused = focusedElement();
+    const bool onDrawing = focused.isNull() || focused["tagName"].as<std::string>() == "CANVAS";
+    if (onDrawing)
+        target.call<void>("focus");
+}
+
+QAccessible::UpdateHandler earlierHandler = nullptr;
+
+void hear(QAccessibleEvent *event)
+{
+    // Qt's platform first, as if this handler were not there.
+    if (earlierHandler) {
+        earlierHandler(event);
+    } else {
+        QAccessible::installUpdateHandler(nullptr);
+        QAccessible::updateAccessibility(event);
+        QAccessible::installUpdateHandler(hear);
+    }
+
+    switch (event->type()) {
+    case QAccessible::Announcement:
+        say(static_cast<QAccessibleAnnouncementEvent *>(event)->message());
+        break;
+    case QAccessible::Alert:
+        // Told as the box is being shown, before its window is.
+        if (QObject *box = event->object()) {
+            QTimer::singleShot(0, box, [box = QPointer<QObject>(box)] {
+                if (box)
+                    showBox(box);
+            });
+        }
+        break;
+    case QAccessible::Focus:
+        if (QAccessibleInterface *control = event->accessibleInterface()) {
+            mend(control);
+            followFocus(control);
+        }
+        break;
+    case QAccessible::ObjectShow:
+    case QAccessible::NameChanged:
+    case QAccessible::StateChanged:
+        if (QAccessibleInterface *control = event->accessibleInterface())
+            mend(control);
+        break;
+    default:
+        break;
+    }
+}
+
+// Qt's platform builds the page's mirror of the window when its hidden button "Enable
+// Screen Reader" is pressed, and puts the button in every window until then. A blind player
+// would have to find an English button first; the mirror of this window is small (some
+// thirty elements, made in under 20 ms), so it is built as soon as the window is on screen.
+void buildMirror()
+{
+    val enable = gameRoot().call<val>(
+        "querySelector",
+        std::string(".qt-window-a11y-container > button.hidden-visually-read-by-screen-reader"));
+    if (enable.isNull())
+        return;
+    enable.call<void>("click");
+    mendTree(QAccessible::queryAccessibleInterface(QCoreApplication::instance()));
+}
+
+// The frame after the one that first shows the window: building the mirror earlier would
+// hold that first picture back by the time it takes.
+bool afterFirstFrame(double, void *)
+{
+    emscripten_request_animation_frame(
+        [](double, void *) {
+            buildMirror();
+            return false;
+        },
+        nullptr);
+    return false;
+}
+
+// The game's window is shown by the time the event loop runs; the log is there before the
+// game's first sentence, or a reader would miss that sentence.
+void startScreenReaderSupport()
+{
+    QTimer::singleShot(0, [] {
+        earlierHandler = QAccessible::installUpdateHandler(hear);
+        spokenLog();
+        emscripten_request_animation_frame(afterFirstFrame, nullptr);
+    });
+}
+
+} // namespace
+
+} // namespace lork
+
+namespace {
+// Qt's start-up macro wants a name without a namespace.
+void startLorkScreenReaderSupport()
+{
+    lork::startScreenReaderSupport();
+}
+} // namespace
+Q_COREAPP_STARTUP_FUNCTION(startLorkScreenReaderSupport)

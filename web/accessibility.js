@@ -1,0 +1,57 @@
+// SPDX-FileCopyrightText: The lork developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Keys pressed on one of the elements that stand for the window's controls in the page
+// belong to that element. Qt's window would take them for the control that has the focus
+// inside the game, so that a Space on handle 8 pressed "Обновить" and dealt the lock anew.
+// Here Enter presses a focused button (a handle, a button of the game, OK in a box) and Space
+// presses it or ticks a level box, as the browser does, on every keyboard: the browser
+// itself presses a button on Enter only where the key brings a character along. Tab goes on
+// to the next element, and Escape still goes to the game, which closes a box with it.
+(function () {
+    'use strict';
+    function keepForTheControl(event) {
+        if (event.key === 'Escape')
+            return;
+        // Qt keeps its windows in a shadow tree, so the key's path says where it was pressed.
+        const path = event.composedPath();
+        const onControl = path.some(node =>
+            node instanceof Element && node.classList.contains('qt-window-a11y-container'));
+        if (!onControl)
+            return;
+        event.stopPropagation();
+        const control = path[0];
+        const button = control.tagName === 'BUTTON';
+        const box = control.tagName === 'INPUT' && control.type === 'checkbox';
+        if ((event.key === 'Enter' && button) || (event.key === ' ' && (button || box))) {
+            event.preventDefault();
+            // A button goes on Enter's press and on Space's release, as the browser's own do.
+            if (event.type === (event.key === 'Enter' ? 'keydown' : 'keyup'))
+                control.click();
+        }
+    }
+    for (const type of ['keydown', 'keypress', 'keyup'])
+        document.addEventListener(type, keepForTheControl, true);
+
+    // Qt moves the focus to a window's canvas, or to its hidden text field (a child of the
+    // body), as its windows come and go; an element the game holds (a box's OK,
+    // accessibility.cpp) takes it back, until the player goes on to something else, by the
+    // keyboard or with the pointer.
+    const focus = Module.lorkFocus = {held: null};
+    document.addEventListener('focusin', event => {
+        const target = event.composedPath()[0];
+        const held = focus.held;
+        if (!held || !held.isConnected || target === held)
+            return;
+        const qtsOwn = target.tagName === 'CANVAS' ||
+            (target.tagName === 'INPUT' && target.parentElement === document.body);
+        if (!qtsOwn) {
+            focus.held = null;
+            return;
+        }
+        setTimeout(() => {
+            if (focus.held === held && held.isConnected)
+                held.focus();
+        });
+    }, true);
+    document.addEventListener('pointerdown', () => { focus.held = null; }, true);
+})();
