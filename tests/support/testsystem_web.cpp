@@ -54,6 +54,63 @@ QStringList asNobody(QString &why)
     return {};
 }
 
+QStringList asUser(unsigned, unsigned, const QList<unsigned> &, QString &why)
+{
+    why = QStringLiteral("a WebAssembly program cannot start another program");
+    return {};
+}
+
+QString giveTo(const QString &, unsigned, unsigned)
+{
+    return QStringLiteral("a WebAssembly program gives no file to another owner");
+}
+
+QString makeHardLink(const QString &target, const QString &link)
+{
+    if (::link(QFile::encodeName(target).constData(), QFile::encodeName(link).constData()) != 0)
+        return QStringLiteral("link() failed: %1").arg(lastErrorText());
+    return QString();
+}
+
+// The files a test makes under node take node's own permissions, not this umask.
+FileCreationMask::FileCreationMask(int)
+    : m_failure(QStringLiteral("a WebAssembly program's umask does not reach the files node makes"))
+{
+}
+
+FileCreationMask::~FileCreationMask() = default;
+
+QString whyNoRemovedWorkingFolder()
+{
+    return QStringLiteral("a WebAssembly program's working folder is its own root, which stays");
+}
+
+QString whyNoLocaleEncodings()
+{
+    return QStringLiteral("a WebAssembly program's C library speaks UTF-8 alone");
+}
+
+QString whyNotInAName(const QString &name)
+{
+    if (name.contains(u'/') || name.contains(QChar(0)))
+        return QStringLiteral("a name holds no '/' and no NUL");
+    return QString();
+}
+
+QString HeldFile::whyNot()
+{
+    return QStringLiteral("no other program holds a file in a WebAssembly program's folders");
+}
+
+HeldFile::HeldFile(const QString &)
+    : m_failure(whyNot())
+{
+}
+
+HeldFile::~HeldFile() = default;
+
+void HeldFile::release() { }
+
 QString whyNoLinks()
 {
     return QString();
