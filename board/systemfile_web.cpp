@@ -392,7 +392,13 @@ bool isFolder(const QString &path)
 
 QString folderOf(const QString &path)
 {
-    return QString::fromUtf8(folderBytes(native(path)));
+    // Cut from the text itself, so that a name comes back whole, whatever it holds.
+    const qsizetype slash = path.lastIndexOf(u'/');
+    if (slash < 0)
+        return QStringLiteral(".");
+    if (slash == 0)
+        return QStringLiteral("/");
+    return path.left(slash);
 }
 
 QString fileNameOf(const QString &path)

@@ -441,6 +441,10 @@ void BoardFileTest::sharedBoardStaysEveryones()
         return;
     }
 
+    QString whyNot;
+    if (lork::test::asUser(kFirstPlayer, kFirstPlayer, {kSharedGroup}, whyNot).isEmpty())
+        QSKIP(qPrintable("two players sharing a folder: " + whyNot));
+
     // The folder: the first player's, group-writable for the shared group, as players set
     // one up.
     TestFolder folder;
