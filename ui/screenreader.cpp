@@ -71,13 +71,14 @@ void hideFromScreenReaders(QWidget *caption)
 void announce(QWidget *source, const QString &text)
 {
 #if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
-    // Without a listening reader Qt sends nothing, and nothing waits for it.
-    if (!QAccessible::isActive())
-        return;
     QAccessibleAnnouncementEvent event(source, text);
     event.setPoliteness(QAccessible::AnnouncementPoliteness::Polite);
     QAccessible::updateAccessibility(&event);
-    lastAnnouncement().start();
+    // Only a listening reader makes the next box wait for the sentence. In the browser Qt
+    // never counts its page as listening, and the page itself says the sentence and the
+    // box in the order they come.
+    if (QAccessible::isActive())
+        lastAnnouncement().start();
 #else
     Q_UNUSED(source);
     Q_UNUSED(text);
