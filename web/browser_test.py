@@ -48,6 +48,11 @@ failures = []
 timings = {}
 
 
+# The page's word on what the browser lacks, once it shows. Asked while the new page may not
+# be there yet (the old one has no such paragraph), so a missing one only means "not yet".
+PROBLEM_JS = ("(() => { const p = document.getElementById('problem'); "
+              "return p !== null && p.offsetHeight > 0 && p.textContent; })()")
+
 def check(condition, what):
     print(("ok    " if condition else "FAIL  ") + what, flush=True)
     if not condition:
@@ -557,16 +562,14 @@ def session(browser, url, pictures):
     bare = new_tab()
     bare.call("Page.addScriptToEvaluateOnNewDocument", source="delete window.WebAssembly;")
     bare.call("Page.navigate", url=url)
-    text = bare.wait_for("document.getElementById('problem').offsetHeight > 0 && "
-                         "document.getElementById('problem').textContent", "the page's word on WebAssembly")
+    text = bare.wait_for(PROBLEM_JS, "the page's word on WebAssembly")
     check("WebAssembly" in text, f"without WebAssembly the page says so ({text[:60]}…)")
     close_tab(bare)
     bare = Game(new_tab(), pictures)
     bare.tab.call("Page.addScriptToEvaluateOnNewDocument",
                   source="Object.defineProperty(window, 'indexedDB', {value: null});")
     board, _ = bare.load(url)
-    text = bare.tab.wait_for("document.getElementById('problem').offsetHeight > 0 && "
-                             "document.getElementById('problem').textContent", "the page's word on storage")
+    text = bare.tab.wait_for(PROBLEM_JS, "the page's word on storage")
     check("хранилища" in text and board == OPENING,
           f"without storage the page says so and the game still comes up ({text[:60]}…)")
     bare.tab.wait_for("(%s).then(function (held) { return !held; })" % LOCK_HELD_JS,
