@@ -216,13 +216,15 @@ else
     gcc_binary_version=$(dpkg-query -W -f='${Version}' g++-mingw-w64-x86-64-posix)
     gcc_source_version=$(dpkg-query -W -f='${source:Version}' g++-mingw-w64-x86-64-posix)
     gcc_version=${gcc_binary_version%%+"$gcc_source_version"*}
-    (cd "$work/source" && apt-get "$@" -q source --download-only --dsc-only \
-        "gcc-mingw-w64=$gcc_source_version" \
-        "mingw-w64=$(dpkg-query -W -f='${source:Version}' mingw-w64-x86-64-dev)")
+    # A mirror need not hold every source package (one seen here had no mingw-w64 source
+    # for Debian 13): what it lacks is named in SOURCES.txt by name and version alone.
+    mingw_source_version=$(dpkg-query -W -f='${source:Version}' mingw-w64-x86-64-dev)
     # gcc-mingw-w64's own .dsc names that GCC too, in its build dependencies.
-    (cd "$work/source" && apt-get "$@" -q source --download-only --dsc-only \
-        "gcc-${gcc_version%%.*}=$gcc_version") ||
-        echo "windows.sh: note: no source of gcc-${gcc_version%%.*} $gcc_version in the mirror"
+    for compiler_source in "gcc-mingw-w64=$gcc_source_version" "mingw-w64=$mingw_source_version" \
+        "gcc-${gcc_version%%.*}=$gcc_version"; do
+        (cd "$work/source" && apt-get "$@" -q source --download-only --dsc-only "$compiler_source") ||
+            echo "windows.sh: note: no source of $compiler_source in the mirror"
+    done
     dpkg-source -x "$work"/source/qt6-base_*.dsc "$work/qtbase" >"$work/unpack.log" 2>&1 || {
         cat "$work/unpack.log"
         exit 1
