@@ -307,13 +307,14 @@ fi
 name=lork-$version-windows-x86_64
 # The same commit gives the same zips: every time stamp the build makes, strip's in the
 # programs' headers among them, is the commit's, and the linker writes none of its own;
-# the clone's path stays out of the programs.
+# the clone's path and the Qt cache's stay out of the programs (Qt 6.8's headers put
+# their own file names into the game, as a failed check would name them).
 SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct 2>/dev/null || date +%s)}
 export SOURCE_DATE_EPOCH
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DLORK_WERROR="$werror" \
     -DCMAKE_TOOLCHAIN_FILE="$qt_prefix/lib/cmake/Qt6/qt.toolchain.cmake" \
     -DCMAKE_EXE_LINKER_FLAGS=-Wl,--no-insert-timestamp \
-    -DCMAKE_CXX_FLAGS="-ffile-prefix-map=$source_dir/=" \
+    -DCMAKE_CXX_FLAGS="-ffile-prefix-map=$source_dir/= -ffile-prefix-map=$qt_prefix/=qt/" \
     -DLORK_SOURCE_COMMIT="$commit" -DLORK_SOURCE_TARBALL="$tarball" \
     -DLORK_SOURCES_ZIP="$name-sources.zip" >"$build-configure.log" 2>&1 || {
     cat "$build-configure.log"
