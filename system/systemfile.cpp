@@ -1,10 +1,12 @@
 // SPDX-FileCopyrightText: The lork developers
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The words for the system's failures and the way a message shows what came from outside,
-// the same on every system; each system's own file says which of the failures its codes
-// stand for.
-#include "systemfile.h"
+// What is the same on every system: the words for the system's failures, the way a message
+// shows what came from outside, and the loops that read and write a whole file. Each
+// system's own file says which of the failures its codes stand for, and does each single
+// read and write.
+#include "systemfile_p.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace lork {
@@ -164,6 +166,41 @@ SystemFile &SystemFile::operator=(SystemFile &&other) noexcept
         m_handle = std::exchange(other.m_handle, kNoHandle);
     }
     return *this;
+}
+
+std::optional<SystemError> SystemFile::readUpTo(qint64 max, QByteArray &bytes)
+{
+    // Room grows with what comes, so that a generous limit costs nothing for a small file:
+    // a picture may be read up to a large limit at every turn, and is far smaller.
+    bytes.resize(std::min<qint64>(max, 64 * 1024));
+    qint64 got = 0;
+    while (got < max) {
+        if (got == bytes.size())
+            bytes.resize(std::min<qint64>(max, bytes.size() * 2));
+        qint64 part = 0;
+        if (auto error = detail::readOnce(m_handle, bytes.data() + got, bytes.size() - got, part)) {
+            bytes.clear();
+            return error;
+        }
+        if (part == 0)
+            break;
+        got += part;
+    }
+    bytes.truncate(got);
+    return std::nullopt;
+}
+
+std::optional<SystemError> SystemFile::writeAll(const QByteArray &bytes)
+{
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        qint64 written = 0;
+        if (auto error = detail::writeOnce(m_handle, bytes.constData() + done, bytes.size() - done,
+                                           written))
+            return error;
+        done += written;
+    }
+    return std::nullopt;
 }
 
 } // namespace lork

@@ -1,10 +1,12 @@
 // SPDX-FileCopyrightText: The lork developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The game's one way to the system for its files: the board file, the pictures and the
-// folder claim ask the system for everything through here. Each system has one file that
-// does it (systemfile_posix.cpp, systemfile_windows.cpp, and systemfile_web.cpp in a web
-// browser), and the build picks the one for the system it builds for, so nothing else in
-// the game knows where it runs.
+// folder claim ask the system for everything through here. What every system does alike
+// is in systemfile.cpp, and each system has its own file for the calls that differ
+// (systemfile_linux.cpp, systemfile_web.cpp in a web browser, and systemfile_windows.cpp;
+// the first two share systemfile_posix.cpp, as both have a POSIX C library); the build
+// picks the ones for the system it builds for, so nothing else in the game knows where it
+// runs.
 //
 // Paths are the game's own, relative to the working folder or absolute, with '/' between
 // names; they are handed to the system exactly as the system gave them, never rebuilt from
@@ -205,11 +207,5 @@ void rememberWorkingFolder();
 // vanish (the control, format and separator characters, among them the bidirectional
 // controls), is written \x{NNNN}, its code point in hex: U+202E as \x{202E}.
 QString displayText(const QString &text);
-
-// From now on, when the system asks the program to end (SIGTERM, SIGHUP or SIGINT on
-// Linux: a log-out, a closed terminal, Ctrl+C; on Windows the end of the session and
-// Ctrl+C), the application quits through its event loop as a closed window would make it,
-// so that everything is put away on the way out. Needs the application object.
-void quitOnEndRequests();
 
 } // namespace lork

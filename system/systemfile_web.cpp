@@ -1,26 +1,25 @@
 // SPDX-FileCopyrightText: The lork developers
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The game's files in a web browser.
+// The game's files in a web browser, where they differ from Linux's: the claim, the
+// browser's storage, the names of paths and rights. The rest is in systemfile_posix.cpp.
 //
 // The game runs as WebAssembly (emscripten), whose C library keeps a file system of its
 // own in the page's memory, and its working folder is its root. The board folder, /pict,
 // is a folder of the browser's own storage for this site (IndexedDB, through emscripten's
 // IDBFS): systemfile_web.js fills it from that storage before the game starts, and every
 // save writes it back there (syncFolderOf) before the turn is done. Paths are text there,
-// always UTF-8, so a path goes to the C library as it is.
+// always UTF-8.
 //
 // A second tab of the game on the same site shares that storage, but not the page's
 // memory, and the C library's flock() always succeeds: so the folder is claimed through
 // the browser's Web Locks instead, which the browser gives up itself when the tab is
 // closed or crashes.
-#include "systemfile.h"
+#include "systemfile_posix_p.h"
 
-#include <algorithm>
 #include <cerrno>
-#include <cstring>
+#include <cstdlib>
 #include <utility>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -74,97 +73,12 @@ EM_JS(char *, lorkWriteBackError, (), {
 
 namespace lork {
 
-namespace {
+using namespace posix;
 
-QByteArray native(const QString &path)
+// The C library speaks UTF-8 alone.
+QString posix::systemWords(const char *words)
 {
-    return path.toUtf8();
-}
-
-std::optional<SystemError> lastError()
-{
-    return systemError(errno);
-}
-
-// The game's own refusal of what stands at a path, by its type.
-std::optional<SystemError> refusalOf(mode_t mode)
-{
-    if (S_ISREG(mode))
-        return std::nullopt;
-    if (S_ISDIR(mode))
-        return systemError(EISDIR);
-    SystemError error;
-    if (S_ISFIFO(mode))
-        error.failure = SystemFailure::IsAPipe;
-    else if (S_ISCHR(mode) || S_ISBLK(mode))
-        error.failure = SystemFailure::IsADevice;
-    else if (S_ISSOCK(mode))
-        error.failure = SystemFailure::IsASocket;
-    else
-        error.failure = SystemFailure::NotARegularFile;
-    return error;
-}
-
-int descriptor(std::intptr_t handle)
-{
-    return static_cast<int>(handle);
-}
-
-QByteArray folderBytes(const QByteArray &path)
-{
-    const qsizetype slash = path.lastIndexOf('/');
-    if (slash < 0)
-        return QByteArrayLiteral(".");
-    if (slash == 0)
-        return QByteArrayLiteral("/");
-    return path.left(slash);
-}
-
-} // namespace
-
-SystemError systemError(int code)
-{
-    SystemError error;
-    error.code = code;
-    if (code == 0)
-        return error;
-    error.systemText = QString::fromUtf8(std::strerror(code));
-    switch (code) {
-    case ENOENT: error.failure = SystemFailure::NotFound; break;
-    case EEXIST: error.failure = SystemFailure::AlreadyExists; break;
-    case EACCES: error.failure = SystemFailure::AccessDenied; break;
-    case EPERM: error.failure = SystemFailure::NotPermitted; break;
-    case EROFS: error.failure = SystemFailure::ReadOnlyDisk; break;
-    case ENOSPC: error.failure = SystemFailure::DiskFull; break;
-    case EDQUOT: error.failure = SystemFailure::QuotaExceeded; break;
-    case EISDIR: error.failure = SystemFailure::IsAFolder; break;
-    case ENOTDIR: error.failure = SystemFailure::NotAFolder; break;
-    case ELOOP: error.failure = SystemFailure::TooManyLinks; break;
-    case EIO: error.failure = SystemFailure::InputOutput; break;
-    case ENAMETOOLONG: error.failure = SystemFailure::NameTooLong; break;
-    default: error.failure = SystemFailure::Other; break;
-    }
-    return error;
-}
-
-std::optional<SystemError> SystemFile::openForReading(const QString &path, SystemFile &file)
-{
-    file.close();
-    const int handle = ::open(native(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (handle < 0)
-        return lastError();
-    file.m_handle = handle;
-    struct stat info;
-    if (::fstat(handle, &info) != 0) {
-        const auto error = lastError();
-        file.close();
-        return error;
-    }
-    if (auto refused = refusalOf(info.st_mode)) {
-        file.close();
-        return refused;
-    }
-    return std::nullopt;
+    return QString::fromUtf8(words);
 }
 
 std::optional<SystemError> SystemFile::createNew(const QString &path, const QString &model,
@@ -233,69 +147,6 @@ std::optional<SystemError> SystemFile::openLocked(const QString &path, SystemFil
     return systemError(heldElsewhere ? EWOULDBLOCK : EIO);
 }
 
-std::optional<SystemError> SystemFile::removeIfStillAt(const QString &path) const
-{
-    if (!isOpen())
-        return std::nullopt;
-    const QByteArray name = native(path);
-    struct stat opened;
-    struct stat named;
-    if (::fstat(descriptor(m_handle), &opened) != 0 || ::lstat(name.constData(), &named) != 0)
-        return lastError();
-    if (named.st_dev != opened.st_dev || named.st_ino != opened.st_ino)
-        return std::nullopt;
-    if (::unlink(name.constData()) != 0)
-        return lastError();
-    return std::nullopt;
-}
-
-std::optional<SystemError> SystemFile::readUpTo(qint64 max, QByteArray &bytes)
-{
-    bytes.resize(std::min<qint64>(max, 64 * 1024));
-    qint64 got = 0;
-    while (got < max) {
-        if (got == bytes.size())
-            bytes.resize(std::min<qint64>(max, bytes.size() * 2));
-        const ssize_t part = ::read(descriptor(m_handle), bytes.data() + got, size_t(bytes.size() - got));
-        if (part < 0 && errno == EINTR)
-            continue;
-        if (part < 0) {
-            const auto error = lastError();
-            bytes.clear();
-            return error;
-        }
-        if (part == 0)
-            break;
-        got += part;
-    }
-    bytes.truncate(got);
-    return std::nullopt;
-}
-
-std::optional<SystemError> SystemFile::writeAll(const QByteArray &bytes)
-{
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t written =
-            ::write(descriptor(m_handle), bytes.constData() + done, size_t(bytes.size() - done));
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written < 0)
-            return lastError();
-        if (written == 0)
-            return systemError(EIO);
-        done += written;
-    }
-    return std::nullopt;
-}
-
-std::optional<SystemError> SystemFile::rewrite(const QByteArray &bytes)
-{
-    if (::ftruncate(descriptor(m_handle), 0) != 0 || ::lseek(descriptor(m_handle), 0, SEEK_SET) != 0)
-        return lastError();
-    return writeAll(bytes);
-}
-
 std::optional<SystemError> SystemFile::flushToDisk()
 {
     // The file is in the page's memory: it reaches the browser's storage with its folder,
@@ -314,53 +165,6 @@ std::optional<SystemError> SystemFile::close()
     return std::nullopt;
 }
 
-std::optional<SystemError> resolveLinks(const QString &path, QString &target)
-{
-    QByteArray current = native(path);
-    for (int hops = 0; hops <= 40; ++hops) {
-        struct stat info;
-        if (::lstat(current.constData(), &info) != 0) {
-            if (errno != ENOENT)
-                return lastError();
-            target = QString::fromUtf8(current);
-            return std::nullopt;
-        }
-        if (!S_ISLNK(info.st_mode)) {
-            target = QString::fromUtf8(current);
-            return std::nullopt;
-        }
-        QByteArray link(4096, '\0');
-        const ssize_t length = ::readlink(current.constData(), link.data(), size_t(link.size()));
-        if (length < 0)
-            return lastError();
-        link.truncate(length);
-        current = link.startsWith('/') ? link : folderBytes(current) + '/' + link;
-    }
-    return systemError(ELOOP);
-}
-
-std::optional<SystemError> checkReplaceable(const QString &target, bool &regularFile)
-{
-    regularFile = false;
-    const QByteArray name = native(target);
-    struct stat info;
-    if (::stat(name.constData(), &info) != 0)
-        return errno == ENOENT ? std::nullopt : lastError();
-    if (auto refused = refusalOf(info.st_mode))
-        return refused;
-    regularFile = true;
-    if (::access(name.constData(), W_OK) != 0)
-        return lastError();
-    return std::nullopt;
-}
-
-std::optional<SystemError> replaceFile(const QString &from, const QString &target)
-{
-    if (::rename(native(from).constData(), native(target).constData()) != 0)
-        return lastError();
-    return std::nullopt;
-}
-
 std::optional<SystemError> syncFolderOf(const QString &)
 {
     // The whole board folder goes back to the browser's storage at once, as one write of
@@ -375,62 +179,6 @@ std::optional<SystemError> syncFolderOf(const QString &)
     error.systemText = QString::fromUtf8(words);
     std::free(words);
     return error;
-}
-
-std::optional<SystemError> removeFile(const QString &path)
-{
-    if (::unlink(native(path).constData()) != 0)
-        return lastError();
-    return std::nullopt;
-}
-
-bool isFolder(const QString &path)
-{
-    struct stat info;
-    return ::stat(native(path).constData(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
-QString folderOf(const QString &path)
-{
-    // Cut from the text itself, so that a name comes back whole, whatever it holds.
-    const qsizetype slash = path.lastIndexOf(u'/');
-    if (slash < 0)
-        return QStringLiteral(".");
-    if (slash == 0)
-        return QStringLiteral("/");
-    return path.left(slash);
-}
-
-QString fileNameOf(const QString &path)
-{
-    return path.mid(path.lastIndexOf(u'/') + 1);
-}
-
-QList<FolderEntry> entriesBeside(const QString &path, const QString &prefix)
-{
-    QList<FolderEntry> entries;
-    const QByteArray folder = folderBytes(native(path));
-    const QByteArray start = native(prefix);
-    DIR *listing = ::opendir(folder.constData());
-    if (!listing)
-        return entries;
-    while (const dirent *entry = ::readdir(listing)) {
-        const QByteArray name(entry->d_name);
-        if (!name.startsWith(start))
-            continue;
-        const QByteArray full = folder + '/' + name;
-        FolderEntry found;
-        found.name = QString::fromUtf8(name);
-        found.path = QString::fromUtf8(full);
-        struct stat info;
-        if (::lstat(full.constData(), &info) == 0) {
-            found.regularFile = S_ISREG(info.st_mode);
-            found.size = info.st_size;
-        }
-        entries.append(found);
-    }
-    ::closedir(listing);
-    return entries;
 }
 
 QString displayPath(const QString &path)
@@ -470,11 +218,6 @@ bool mayWriteInFolder(const QString &folder)
 void rememberWorkingFolder()
 {
     // The working folder is the page's root, which cannot be removed.
-}
-
-void quitOnEndRequests()
-{
-    // A browser sends no signals: a tab is closed with its page, and its claim goes with it.
 }
 
 } // namespace lork

@@ -6,11 +6,9 @@
 // system with its separators turned into backslashes and nothing else changed. Every file
 // is opened in binary mode (the system's own calls know no other), so the board file holds
 // exactly the bytes the game wrote, CR LF and all.
-#include "systemfile.h"
+#include "systemfile_p.h"
 
-#include <QCoreApplication>
 #include <QDir>
-#include <QMetaObject>
 
 #include <algorithm>
 #include <utility>
@@ -84,69 +82,6 @@ constexpr DWORD kDiskQuotaExceeded = 1295;
 // How long a save waits for a file that another program holds, and how often it looks.
 constexpr ULONGLONG kBusyRetryMs = 1500;
 constexpr DWORD kBusyRetryStepMs = 50;
-
-void quitThroughEventLoop()
-{
-    if (auto *application = QCoreApplication::instance())
-        QMetaObject::invokeMethod(application, &QCoreApplication::quit, Qt::QueuedConnection);
-}
-
-BOOL WINAPI requestEnd(DWORD)
-{
-    // Runs on a thread of its own: the event loop does the quitting.
-    quitThroughEventLoop();
-    return TRUE;
-}
-
-// At a log-out, a shutdown or a restart, Windows asks every top-level window whether the
-// session may end (WM_QUERYENDSESSION), tells them that it does (WM_ENDSESSION), and ends
-// the program as soon as its windows have answered. The game's own window cannot wait
-// there for the game to be put away, since it is the event loop that puts it away; so a
-// hidden window of the game's, on a thread of its own, hears it, has the event loop quit
-// as a closed window makes it, and answers only when the program is gone: the end of the
-// process ends this thread in the middle of its wait. A game that does not end by then
-// is left to Windows.
-constexpr DWORD kEndSessionWaitMs = 10000;
-constexpr wchar_t kEndSessionClass[] = L"lork end of session";
-
-LRESULT CALLBACK endSessionProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    switch (message) {
-    case WM_QUERYENDSESSION:
-        // The game has nothing to ask the player: every turn is saved as it is made.
-        return TRUE;
-    case WM_ENDSESSION:
-        if (wParam) {
-            quitThroughEventLoop();
-            Sleep(kEndSessionWaitMs);
-        }
-        return 0;
-    default:
-        return DefWindowProcW(window, message, wParam, lParam);
-    }
-}
-
-DWORD WINAPI endSessionThread(LPVOID ready)
-{
-    WNDCLASSW windowClass = {};
-    windowClass.lpfnWndProc = endSessionProc;
-    windowClass.hInstance = GetModuleHandleW(nullptr);
-    windowClass.lpszClassName = kEndSessionClass;
-    RegisterClassW(&windowClass);
-    // A top-level window that is never shown: a message-only window would not hear the
-    // end of the session, which goes to top-level windows only.
-    const HWND window = CreateWindowExW(0, kEndSessionClass, L"", WS_POPUP, 0, 0, 0, 0, nullptr,
-                                        nullptr, windowClass.hInstance, nullptr);
-    SetEvent(static_cast<HANDLE>(ready));
-    if (!window)
-        return 1;
-    MSG message;
-    while (GetMessageW(&message, nullptr, 0, 0) > 0) {
-        TranslateMessage(&message);
-        DispatchMessageW(&message);
-    }
-    return 0;
-}
 
 } // namespace
 
@@ -333,44 +268,30 @@ std::optional<SystemError> SystemFile::removeIfStillAt(const QString &path) cons
     return std::nullopt;
 }
 
-std::optional<SystemError> SystemFile::readUpTo(qint64 max, QByteArray &bytes)
+namespace detail {
+
+std::optional<SystemError> readOnce(std::intptr_t handle, char *to, qint64 max, qint64 &got)
 {
-    // Grown as the file goes on, as on Linux: a picture may be read up to a large limit
-    // at every turn, and is far smaller.
-    bytes.resize(std::min<qint64>(max, 64 * 1024));
-    qint64 got = 0;
-    while (got < max) {
-        if (got == bytes.size())
-            bytes.resize(std::min<qint64>(max, bytes.size() * 2));
-        DWORD part = 0;
-        const DWORD wanted = DWORD(std::min<qint64>(bytes.size() - got, 1 << 20));
-        if (!ReadFile(handleOf(m_handle), bytes.data() + got, wanted, &part, nullptr)) {
-            const auto error = lastError();
-            bytes.clear();
-            return error;
-        }
-        if (part == 0)
-            break;
-        got += part;
-    }
-    bytes.truncate(got);
+    DWORD part = 0;
+    if (!ReadFile(handleOf(handle), to, DWORD(std::min<qint64>(max, 1 << 20)), &part, nullptr))
+        return lastError();
+    got = part;
     return std::nullopt;
 }
 
-std::optional<SystemError> SystemFile::writeAll(const QByteArray &bytes)
+std::optional<SystemError> writeOnce(std::intptr_t handle, const char *from, qint64 size,
+                                     qint64 &written)
 {
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        DWORD written = 0;
-        const DWORD wanted = DWORD(std::min<qsizetype>(bytes.size() - done, 1 << 20));
-        if (!WriteFile(handleOf(m_handle), bytes.constData() + done, wanted, &written, nullptr))
-            return lastError();
-        if (written == 0)
-            return systemError(ERROR_WRITE_FAULT);
-        done += written;
-    }
+    DWORD part = 0;
+    if (!WriteFile(handleOf(handle), from, DWORD(std::min<qint64>(size, 1 << 20)), &part, nullptr))
+        return lastError();
+    if (part == 0)
+        return systemError(ERROR_WRITE_FAULT);
+    written = part;
     return std::nullopt;
 }
+
+} // namespace detail
 
 std::optional<SystemError> SystemFile::rewrite(const QByteArray &bytes)
 {
@@ -616,25 +537,6 @@ QString displayPath(const QString &path)
         }
     }
     return displayText(text);
-}
-
-void quitOnEndRequests()
-{
-    if (!QCoreApplication::instance())
-        return;
-    // Ctrl+C, Ctrl+Break and a closed console, for a copy started from one.
-    SetConsoleCtrlHandler(requestEnd, TRUE);
-    // The end of the session (the zip's Qt is built without a session manager, which
-    // would otherwise hear it). The window is there once this returns; the thread is
-    // never joined, and goes with the process.
-    const HANDLE ready = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    if (!ready)
-        return;
-    if (const HANDLE thread = CreateThread(nullptr, 0, endSessionThread, ready, 0, nullptr)) {
-        WaitForSingleObject(ready, INFINITE);
-        CloseHandle(thread);
-    }
-    CloseHandle(ready);
 }
 
 } // namespace lork

@@ -9,10 +9,10 @@
 // SIGHUP and SIGINT on Linux; Ctrl+C on Windows).
 //
 //     copy_helper FOLDER
+#include "endrequests.h"
 #include "form1.h"
 #include "gamepaths.h"
 #include "handlelabel.h"
-#include "systemfile.h"
 
 #include <QApplication>
 #include <QMetaObject>

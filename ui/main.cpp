@@ -1,10 +1,10 @@
 // SPDX-FileCopyrightText: The lork developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "commandline.h"
+#include "endrequests.h"
 #include "form1.h"
 #include "launchererror.h"
 #include "systemconsole.h"
-#include "systemfile.h"
 
 #include <QApplication>
 

@@ -1,0 +1,47 @@
+// SPDX-FileCopyrightText: The lork developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+// What the game's files on Linux and in a web browser share (systemfile_posix.cpp): both
+// have a POSIX C library, and only their own files (systemfile_linux.cpp,
+// systemfile_web.cpp) differ. Of no use outside the system layer.
+#pragma once
+
+#include "systemfile.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+
+#include <sys/types.h>
+
+namespace lork::posix {
+
+// A path the game hands in, as the bytes the system gave it.
+QByteArray native(const QString &path);
+// A name the system gives back, as the game's text, every byte kept.
+QString fromNative(const QByteArray &bytes);
+
+// Decodes UTF-8 and hands each byte that is no part of it to escape.
+QString decoded(QByteArrayView bytes, void (*escape)(QString &text, unsigned char byte));
+
+// The system's own words for strerror()'s text, in the locale's encoding: each of the two
+// systems' own files says what that encoding is.
+QString systemWords(const char *words);
+
+// The failure errno stands for now.
+std::optional<SystemError> lastError();
+
+// The game's own refusal of what stands at a path, by its type.
+std::optional<SystemError> refusalOf(mode_t mode);
+
+int descriptor(std::intptr_t handle);
+
+// The folder that holds path, as bytes ("." for a name alone, "/" for one in the root).
+QByteArray folderBytes(const QByteArray &path);
+
+// The working folder as the system names it now; empty where it cannot (a deleted one).
+QByteArray workingFolder();
+
+} // namespace lork::posix
