@@ -1,9 +1,9 @@
 // SPDX-FileCopyrightText: The lork developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 // What the tests ask of the system beyond Qt, done once for each system
-// (testsystem_posix.cpp, testsystem_windows.cpp; tests/CMakeLists.txt picks one). Where a
-// system cannot do a thing, it says why, and the test that needs it is skipped with that
-// reason.
+// (testsystem_linux.cpp, testsystem_web.cpp and testsystem_windows.cpp, the first two
+// sharing testsystem_posix.cpp; tests/CMakeLists.txt picks them). Where a system cannot do
+// a thing, it says why, and the test that needs it is skipped with that reason.
 #pragma once
 
 #include "systemfile.h"

@@ -4,8 +4,8 @@
 // on the machine's own files there (NODERAWFS), with the rights of the user node runs as.
 // A WebAssembly program starts no other programs and has no signals, mounts, named pipes
 // or sockets among its files, and no limit on a file's size; the tests that need one of
-// those are skipped, saying so.
-#include "testsystem.h"
+// those are skipped, saying so. The rest, which Linux does alike, is in testsystem_posix.cpp.
+#include "testsystem_posix_p.h"
 
 #include <QDir>
 #include <QFile>
@@ -24,23 +24,11 @@ EM_JS(int, lorkTestRunsAsRoot, (), {
 
 namespace lork::test {
 
-namespace {
-
-QString lastErrorText()
-{
-    return QString::fromUtf8(std::strerror(errno));
-}
-
-} // namespace
+using namespace posix;
 
 QString whyNoMounts()
 {
     return QStringLiteral("a WebAssembly program cannot mount a file system");
-}
-
-QString whyNoReadOnlyFolders()
-{
-    return QString();
 }
 
 bool isSuperUser()
@@ -65,13 +53,6 @@ QString giveTo(const QString &, unsigned, unsigned)
     return QStringLiteral("a WebAssembly program gives no file to another owner");
 }
 
-QString makeHardLink(const QString &target, const QString &link)
-{
-    if (::link(QFile::encodeName(target).constData(), QFile::encodeName(link).constData()) != 0)
-        return QStringLiteral("link() failed: %1").arg(lastErrorText());
-    return QString();
-}
-
 // The files a test makes under node take node's own permissions, not this umask.
 FileCreationMask::FileCreationMask(int)
     : m_failure(QStringLiteral("a WebAssembly program's umask does not reach the files node makes"))
@@ -90,13 +71,6 @@ QString whyNoLocaleEncodings()
     return QStringLiteral("a WebAssembly program's C library speaks UTF-8 alone");
 }
 
-QString whyNotInAName(const QString &name)
-{
-    if (name.contains(u'/') || name.contains(QChar(0)))
-        return QStringLiteral("a name holds no '/' and no NUL");
-    return QString();
-}
-
 QString HeldFile::whyNot()
 {
     return QStringLiteral("no other program holds a file in a WebAssembly program's folders");
@@ -110,40 +84,6 @@ HeldFile::HeldFile(const QString &)
 HeldFile::~HeldFile() = default;
 
 void HeldFile::release() { }
-
-QString whyNoLinks()
-{
-    return QString();
-}
-
-QString makeLink(const QString &target, const QString &link)
-{
-    if (::symlink(QFile::encodeName(target).constData(), QFile::encodeName(link).constData()) != 0)
-        return QStringLiteral("symlink() failed: %1").arg(lastErrorText());
-    return QString();
-}
-
-QString whyNoPermissionBits()
-{
-    return QString();
-}
-
-EntryType typeAt(const QString &path)
-{
-    struct stat info;
-    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
-        return EntryType::Missing;
-    switch (info.st_mode & S_IFMT) {
-    case S_IFREG: return EntryType::RegularFile;
-    case S_IFDIR: return EntryType::Folder;
-    case S_IFLNK: return EntryType::Link;
-    case S_IFIFO: return EntryType::Pipe;
-    case S_IFSOCK: return EntryType::Socket;
-    case S_IFCHR:
-    case S_IFBLK: return EntryType::Device;
-    default: return EntryType::Other;
-    }
-}
 
 QString SpecialFile::whyNot(Kind kind)
 {
@@ -188,70 +128,16 @@ QString forbidFileGrowth()
 
 void allowFileGrowth() { }
 
-void makeStandardOutputBinary() { }
-
-QString deviceFile()
-{
-    return QStringLiteral("/dev/zero");
-}
-
-lork::SystemError expectedError(Failing failing)
-{
-    switch (failing) {
-    case Failing::FolderAsFile: return lork::systemError(EISDIR);
-    case Failing::PathThroughFile: return lork::systemError(ENOTDIR);
-    case Failing::MissingFile: return lork::systemError(ENOENT);
-    case Failing::ReadOnlyFile: return lork::systemError(EACCES);
-    case Failing::LinkLoop: return lork::systemError(ELOOP);
-    case Failing::FullDisk: return lork::systemError(ENOSPC);
-    case Failing::UnnamedCode: return lork::systemError(ECONNRESET);
-    }
-    return {};
-}
-
-QString systemWords(int code)
-{
-    return QString::fromUtf8(std::strerror(code));
-}
-
 // Names in emscripten's file system are text: the folder is "Игры" in UTF-8, as on
 // Windows in UTF-16.
-OddWorkingFolder::OddWorkingFolder(const QString &parent)
-    : m_parent(parent)
-    , m_path(QFile::encodeName(parent + QStringLiteral("/Игры")))
+QByteArray posix::oddFolderName()
 {
-    m_made = ::mkdir(m_path.constData(), 0755) == 0;
-    if (!m_made) {
-        m_failure = QStringLiteral("mkdir() failed: %1").arg(lastErrorText());
-        return;
-    }
-    QByteArray back(4096, '\0');
-    if (!::getcwd(back.data(), size_t(back.size()))) {
-        m_failure = QStringLiteral("getcwd() failed: %1").arg(lastErrorText());
-        return;
-    }
-    m_back = back.constData();
-    m_entered = ::chdir(m_path.constData()) == 0;
-    if (!m_entered)
-        m_failure = QStringLiteral("chdir() failed: %1").arg(lastErrorText());
+    return QStringLiteral("Игры").toUtf8();
 }
 
-OddWorkingFolder::~OddWorkingFolder()
+QString posix::oddFolderShown()
 {
-    if (m_entered) {
-        const QStringList files = QDir(QStringLiteral("pict")).entryList(QDir::Files | QDir::Hidden | QDir::System);
-        for (const QString &file : files)
-            ::unlink(QFile::encodeName(QStringLiteral("pict/") + file).constData());
-        ::rmdir("pict");
-        [[maybe_unused]] const int back = ::chdir(m_back.constData());
-    }
-    if (m_made)
-        ::rmdir(m_path.constData());
-}
-
-QString OddWorkingFolder::shown(const QString &relative) const
-{
-    return m_parent + QStringLiteral("/Игры/") + relative;
+    return QStringLiteral("Игры");
 }
 
 } // namespace lork::test
