@@ -116,9 +116,9 @@ void HandleTurnTest::handle8FromTheOpeningPattern()
     TestFolder folder;
     FakeLockWindow window;
     QVERIFY(!HandleTurn(window, folder.paths()).main(1320, 1440));
-    QCOMPARE(digitsOf(window.showing), QStringLiteral("2221121221112221"));
+    QCOMPARE(digitsOf(window.showing), kOpeningAfterHandle8);
     QCOMPARE(window.counter, QStringLiteral("1"));
-    QCOMPARE(folder.boardBytes(), BoardFile::encode(boardOf("2221121221112221")));
+    QCOMPARE(folder.boardBytes(), BoardFile::encode(boardOf(qPrintable(kOpeningAfterHandle8))));
     QVERIFY(window.messages.isEmpty());
     QCOMPARE(window.announcements,
              QStringList{"Ручка 8 повёрнута. Стоят: 4, 5, 7, 10, 11, 12, 16. Попытка 1."});
@@ -173,7 +173,7 @@ void HandleTurnTest::placesRoundToWholeTwips()
     TestFolder folder;
     FakeLockWindow window;
     QVERIFY(!HandleTurn(window, folder.paths()).main(1319.6, 1440.4));
-    QCOMPARE(digitsOf(window.showing), QStringLiteral("2221121221112221"));
+    QCOMPARE(digitsOf(window.showing), kOpeningAfterHandle8);
     QCOMPARE(toGridCoordinate(1e9), qint16(32767));
     QCOMPARE(toGridCoordinate(-1e9), qint16(-32768));
 }
@@ -362,7 +362,7 @@ void HandleTurnTest::whatAScreenReaderIsTold_data()
     QTest::addColumn<QString>("board");
     QTest::addColumn<QString>("attempt");
     QTest::addColumn<QString>("said");
-    QTest::newRow("a turn") << "8" << "2221121221112221" << "1"
+    QTest::newRow("a turn") << "8" << kOpeningAfterHandle8 << "1"
                             << "Ручка 8 повёрнута. Стоят: 4, 5, 7, 10, 11, 12, 16. Попытка 1.";
     QTest::newRow("one handle stands") << "16" << "2222222222122222" << "123"
                                        << "Ручка 16 повёрнута. Стоит: 11. Попытка 123.";
