@@ -3,6 +3,7 @@
 // The random deal and the reverse deal, with chance under the test's control; and the game
 // in a folder whose name the system's narrow encoding cannot hold (no UTF-8 on Linux), in
 // one whose name holds characters that do not print, and in one deleted while it plays.
+#include "announcement.h"
 #include "form2.h"
 #include "game.h"
 #include "handleturn.h"
@@ -11,6 +12,7 @@
 #include "support/gamerig.h"
 #include "support/testfolder.h"
 #include "support/testsystem.h"
+#include "support/turnrule.h"
 
 #include <QScopeGuard>
 #include <QTest>
@@ -56,6 +58,8 @@ private slots:
     void reverseDealFailureBeforeTheTurnsChangesNothing();
     void reverseDealStopsAtAFailedTurn_data();
     void reverseDealStopsAtAFailedTurn();
+    void reverseDealTurnsFromTheFile_data();
+    void reverseDealTurnsFromTheFile();
     void playsInAFolderNamedInAnotherEncoding();
     void messagesShowWhatDoesNotPrint_data();
     void messagesShowWhatDoesNotPrint();
@@ -401,6 +405,58 @@ void DealsTest::reverseDealStopsAtAFailedTurn()
     window.messages.clear();
     game.showHint();
     QCOMPARE(window.messages, QStringList{kHintPrefix + "1 1 2 3 4 5 6 7 8 9"});
+}
+
+void DealsTest::reverseDealTurnsFromTheFile_data()
+{
+    QTest::addColumn<QByteArray>("file"); // what the file holds once two turns are made
+    QTest::addColumn<QString>("stopped"); // what a stopped deal says, or empty
+    QTest::newRow("changed to all lying") << BoardFile::encode(uniformBoard(HandleState::Lying))
+                                          << QString();
+    QTest::newRow("damaged") << QByteArray("1\r\n2\r\n")
+                             << QStringLiteral("«Обратное» остановлено после 2 из 5 ходов.");
+}
+
+// Each recorded turn is a turn as a click makes it: it goes on from whatever the file holds
+// by then, and stops the deal when the file holds no board.
+void DealsTest::reverseDealTurnsFromTheFile()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QString, stopped);
+    TestFolder folder;
+    GameRig rig(folder.paths());
+    const FakeLockWindow &window = rig.window;
+    rig.random.values = valuesForDigits("1234567891"); // handles 1 to 5 at level 2
+    rig.game.chooseDifficulty(2);
+    rig.window.onCounterSet = [&](const QString &counter) {
+        if (counter == QLatin1String("3"))
+            folder.writeBoardBytes(file);
+    };
+
+    const auto error = rig.game.reverseDeal();
+    rig.window.onCounterSet = nullptr;
+
+    const Board twoTurns = turnedAt(turnedAt(uniformBoard(HandleState::Standing), 1), 2);
+    if (!stopped.isEmpty()) {
+        QVERIFY(error);
+        QCOMPARE(error->kind, GameError::Kind::BoardMalformed);
+        QCOMPARE(error->outcome, stopped);
+        QCOMPARE(digitsOf(window.showing), digitsOf(twoTurns));
+        QCOMPARE(window.counter, QStringLiteral("3"));
+        QCOMPARE(folder.boardBytes(), file);
+        QVERIFY(window.announcements.isEmpty());
+        return;
+    }
+    QVERIFY2(!error, qPrintable(error ? error->message() : QString()));
+    Board dealt;
+    QVERIFY(!BoardFile::parse(file, dealt));
+    for (const int handle : {3, 4, 5})
+        dealt = turnedAt(dealt, handle);
+    QCOMPARE(digitsOf(window.showing), digitsOf(dealt));
+    QCOMPARE(digitsOf(folder.savedBoard()), digitsOf(dealt));
+    QCOMPARE(window.counter, QStringLiteral("1"));
+    QCOMPARE(window.announcements,
+             QStringList{dealAnnouncement(Deal::Reverse, dealt, QStringLiteral("1"))});
 }
 
 void DealsTest::playsInAFolderNamedInAnotherEncoding()

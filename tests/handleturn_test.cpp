@@ -41,6 +41,9 @@ class HandleTurnTest : public QObject
 
 private slots:
     void gridLinesAndOpeningPattern();
+    void turnedAsTheRuleSays_data();
+    void turnedAsTheRuleSays();
+    void turnedGoesByWhereTheHandlesStand();
     void everyHandle_data();
     void everyHandle();
     void handle8FromTheOpeningPattern();
@@ -66,6 +69,53 @@ void HandleTurnTest::gridLinesAndOpeningPattern()
     QCOMPARE(digitsOf(openingPattern()), QStringLiteral("2211221112212121"));
     QCOMPARE(flipped(HandleState::Standing), HandleState::Lying);
     QCOMPARE(flipped(HandleState::Lying), HandleState::Standing);
+}
+
+void HandleTurnTest::turnedAsTheRuleSays_data()
+{
+    QTest::addColumn<QString>("board");
+    QTest::addColumn<int>("x");
+    QTest::addColumn<int>("y");
+    const QString opening = digitsOf(openingPattern());
+    for (const QString &board : {opening, QStringLiteral("1111111111111111"),
+                                 QStringLiteral("1212221111221211")}) {
+        for (int h = 1; h <= kHandleCount; ++h)
+            QTest::addRow("a%d on %s", h, qPrintable(board))
+                << board << kGrid[h - 1].left << kGrid[h - 1].top;
+    }
+    // Places where no handle stands.
+    QTest::newRow("on the first column only") << opening << 600 << 100;
+    QTest::newRow("on the top row only") << opening << 100 << 720;
+    QTest::newRow("between the lines") << opening << 1000 << 1000;
+    QTest::newRow("off the lock") << opening << -600 << -720;
+}
+
+// The game's rule against the tests' own: the board a turn leaves, and that a second turn
+// at the same place gives the board back.
+void HandleTurnTest::turnedAsTheRuleSays()
+{
+    QFETCH(QString, board);
+    QFETCH(int, x);
+    QFETCH(int, y);
+    const Board before = boardOf(qPrintable(board));
+
+    const Board after = lork::turned(before, {x, y});
+    QCOMPARE(digitsOf(after), digitsOf(::turned(before, x, y)));
+    QCOMPARE(digitsOf(lork::turned(after, {x, y})), board);
+}
+
+void HandleTurnTest::turnedGoesByWhereTheHandlesStand()
+{
+    // The same lock a little to the right and lower down: a turn at handle N's new place
+    // flips N's cross, and a place on the old lines flips nothing.
+    GridPlaces moved = kGrid;
+    for (GridPlace &place : moved)
+        place = {place.left + 15, place.top + 30};
+    const Board start = openingPattern();
+    for (int h = 1; h <= kHandleCount; ++h) {
+        QCOMPARE(digitsOf(turned(start, moved[h - 1], moved)), digitsOf(turnedAt(start, h)));
+        QCOMPARE(digitsOf(turned(start, kGrid[h - 1], moved)), digitsOf(start));
+    }
 }
 
 void HandleTurnTest::everyHandle_data()
