@@ -90,8 +90,8 @@ void HandleTurnTest::turnedAsTheRuleSays_data()
     QTest::newRow("off the lock") << opening << -600 << -720;
 }
 
-// The game's rule against the tests' own: the board a turn leaves, and that a second turn
-// at the same place gives the board back.
+// The game's rule against the tests' own (::turned, support/turnrule.h): the board a turn
+// leaves, and that a second turn at the same place gives the board back.
 void HandleTurnTest::turnedAsTheRuleSays()
 {
     QFETCH(QString, board);
