@@ -31,4 +31,14 @@ HandleState flipped(HandleState state)
     return state == HandleState::Standing ? HandleState::Lying : HandleState::Standing;
 }
 
+Board turned(Board board, GridPlace at, const GridPlaces &places)
+{
+    for (int n = 1; n <= kHandleCount; ++n) {
+        const GridPlace place = places[n - 1];
+        if (place.left == at.left || place.top == at.top)
+            board[n - 1] = flipped(board[n - 1]);
+    }
+    return board;
+}
+
 } // namespace lork

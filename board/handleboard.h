@@ -26,9 +26,12 @@ struct GridPlace {
     int top;
 };
 
+// Where each handle stands, entry N - 1 for handle N.
+using GridPlaces = std::array<GridPlace, kHandleCount>;
+
 // Handle numbers run up the first column from the bottom, along the top row, then down the
 // other three columns from the second row.
-inline constexpr std::array<GridPlace, kHandleCount> kGrid = {{
+inline constexpr GridPlaces kGrid = {{
     {600, 2880}, {600, 2160}, {600, 1440}, {600, 720},
     {1320, 720}, {2160, 720}, {3000, 720},
     {1320, 1440}, {1320, 2160}, {1320, 2880},
@@ -51,5 +54,11 @@ bool isOpen(const Board &board);
 
 // Standing becomes lying and lying standing.
 HandleState flipped(HandleState state);
+
+// The move of the puzzle, on the board alone: the turn at a grid place flips every handle
+// whose left or whose top is the place's, each once, so the handle standing there flips
+// once too. It goes by where the handles stand (places), not by their numbers: a place
+// where no handle stands flips the column or the row it lies on, if any.
+Board turned(Board board, GridPlace at, const GridPlaces &places = kGrid);
 
 } // namespace lork

@@ -16,11 +16,10 @@ namespace lork {
 namespace {
 
 // The handle standing at a grid place, or 0 where none does.
-int handleAt(const std::array<qint16, kHandleCount> &lefts,
-             const std::array<qint16, kHandleCount> &tops, qint16 left, qint16 top)
+int handleAt(const GridPlaces &places, GridPlace at)
 {
     for (int n = 1; n <= kHandleCount; ++n) {
-        if (lefts[n - 1] == left && tops[n - 1] == top)
+        if (places[n - 1].left == at.left && places[n - 1].top == at.top)
             return n;
     }
     return 0;
@@ -48,6 +47,17 @@ HandleTurn::HandleTurn(LockWindow &window, GamePaths paths)
 
 std::optional<GameError> HandleTurn::main(double x, double y)
 {
+    Board left;
+    return make(x, y, true, left);
+}
+
+std::optional<GameError> HandleTurn::unsaid(double x, double y, Board &left)
+{
+    return make(x, y, false, left);
+}
+
+std::optional<GameError> HandleTurn::make(double x, double y, bool said, Board &left)
+{
     // While the counter reads "0" no move has been made yet and the lock shows the
     // opening pattern, whatever an earlier game left in the file.
     Board board;
@@ -61,25 +71,14 @@ std::optional<GameError> HandleTurn::main(double x, double y)
     if (auto error = pictures.load(m_paths))
         return error;
 
-    std::array<qint16, kHandleCount> lefts;
-    std::array<qint16, kHandleCount> tops;
+    // The handles are found where the window shows them, compared as whole twips.
+    GridPlaces places;
     for (int n = 1; n <= kHandleCount; ++n) {
         const QPointF place = m_window.handlePosition(n);
-        lefts[n - 1] = toGridCoordinate(place.x());
-        tops[n - 1] = toGridCoordinate(place.y());
+        places[n - 1] = {toGridCoordinate(place.x()), toGridCoordinate(place.y())};
     }
-
-    const qint16 column = toGridCoordinate(x);
-    const qint16 row = toGridCoordinate(y);
-    // The column flips, then the rest of the row, so the turned handle flips once.
-    for (int n = 1; n <= kHandleCount; ++n) {
-        if (lefts[n - 1] == column)
-            board[n - 1] = flipped(board[n - 1]);
-    }
-    for (int n = 1; n <= kHandleCount; ++n) {
-        if (tops[n - 1] == row && lefts[n - 1] != column)
-            board[n - 1] = flipped(board[n - 1]);
-    }
+    const GridPlace at{toGridCoordinate(x), toGridCoordinate(y)};
+    board = turned(board, at, places);
     const QString counter = QString::number(m_window.counterText().toLongLong() + 1);
 
     if (auto error = BoardFile(m_paths.boardFile).write(board))
@@ -91,9 +90,11 @@ std::optional<GameError> HandleTurn::main(double x, double y)
     for (int n = 1; n <= kHandleCount; ++n)
         m_window.showState(n, board[n - 1], pictures.forState(board[n - 1]));
     m_window.setCounterText(counter);
+    left = board;
     // Said before the win box comes up, which the window holds back until a screen reader
     // has had time to take the sentence.
-    m_window.announce(turnAnnouncement(handleAt(lefts, tops, column, row), board, counter));
+    if (said)
+        m_window.announce(turnAnnouncement(handleAt(places, at), board, counter));
     if (isOpen(board))
         m_window.showMessage(kWinMessage);
     return std::nullopt;

@@ -31,7 +31,15 @@ public:
     // and only then does the window change. On an error nothing has changed.
     [[nodiscard]] std::optional<GameError> main(double x, double y);
 
+    // The same turn with nothing said: a recorded turn of the reverse deal, which says once
+    // what it dealt when its turns are done, since a recorded turn said aloud would give the
+    // hint away. An open lock still brings up the win box. After a turn that went through,
+    // left is the board it saved and shows.
+    [[nodiscard]] std::optional<GameError> unsaid(double x, double y, Board &left);
+
 private:
+    [[nodiscard]] std::optional<GameError> make(double x, double y, bool said, Board &left);
+
     LockWindow &m_window;
     GamePaths m_paths;
 };

@@ -108,36 +108,6 @@ std::optional<GameError> Game::randomDeal()
 
 namespace {
 
-// The window as the reverse deal's recorded turns see it. They show and count as every turn
-// does, but say nothing: the deal says once what it dealt, and a recorded turn said aloud
-// would give the hint away. What they show is kept, as the board the deal leaves.
-class DealingWindow : public LockWindow
-{
-public:
-    DealingWindow(LockWindow &window, const Board &board)
-        : m_window(window)
-        , m_board(board)
-    {
-    }
-
-    const Board &board() const { return m_board; }
-
-    QPointF handlePosition(int handle) const override { return m_window.handlePosition(handle); }
-    void showState(int handle, HandleState state, const QImage &picture) override
-    {
-        m_board.at(handle - 1) = state;
-        m_window.showState(handle, state, picture);
-    }
-    QString counterText() const override { return m_window.counterText(); }
-    void setCounterText(const QString &text) override { m_window.setCounterText(text); }
-    void showMessage(const QString &text) override { m_window.showMessage(text); }
-    void announce(const QString &) override {}
-
-private:
-    LockWindow &m_window;
-    Board m_board;
-};
-
 // What a reverse deal that stopped at a failed turn leaves: the turns before it are made
 // and saved, so the lock shows what the file holds, unless the file itself is the trouble.
 QString stoppedDeal(const GameError &error, int made, int turns)
@@ -181,8 +151,10 @@ std::optional<GameError> Game::reverseDeal()
         record.setCif(slot, QString::number(digit == 0 ? 1 : digit));
     }
 
-    DealingWindow dealing(m_window, uniformBoard(HandleState::Standing));
-    HandleTurn turn(dealing, m_paths);
+    // Each recorded turn is made as a click makes it, from the board in the file, and
+    // says nothing; the deal says once the board its last turn left.
+    Board dealt = uniformBoard(HandleState::Standing);
+    HandleTurn turn(m_window, m_paths);
     const int turns = slotsForLevel(record.che());
     int made = 0;
     m_madeSlots = Form2::kSlotCount;
@@ -192,7 +164,8 @@ std::optional<GameError> Game::reverseDeal()
             continue;
         // Positions travel as single precision; the turn rounds them to whole twips.
         const QPointF place = m_window.handlePosition(handle);
-        if (auto error = turn.main(static_cast<float>(place.x()), static_cast<float>(place.y()))) {
+        if (auto error = turn.unsaid(static_cast<float>(place.x()), static_cast<float>(place.y()),
+                                     dealt)) {
             m_madeSlots = slot - 1;
             error->outcome = stoppedDeal(*error, made, turns);
             return error;
@@ -201,7 +174,7 @@ std::optional<GameError> Game::reverseDeal()
     }
 
     m_window.setCounterText(QStringLiteral("1"));
-    m_window.announce(dealAnnouncement(Deal::Reverse, dealing.board(), m_window.counterText()));
+    m_window.announce(dealAnnouncement(Deal::Reverse, dealt, m_window.counterText()));
     return std::nullopt;
 }
 

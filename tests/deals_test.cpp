@@ -3,16 +3,16 @@
 // The random deal and the reverse deal, with chance under the test's control; and the game
 // in a folder whose name the system's narrow encoding cannot hold (no UTF-8 on Linux), in
 // one whose name holds characters that do not print, and in one deleted while it plays.
+#include "announcement.h"
 #include "form2.h"
 #include "game.h"
 #include "handleturn.h"
 #include "solutionhint.h"
 #include "systemfile.h"
-#include "support/fakelockwindow.h"
-#include "support/recordingboxes.h"
-#include "support/scriptedrandom.h"
+#include "support/gamerig.h"
 #include "support/testfolder.h"
 #include "support/testsystem.h"
+#include "support/turnrule.h"
 
 #include <QScopeGuard>
 #include <QTest>
@@ -58,6 +58,8 @@ private slots:
     void reverseDealFailureBeforeTheTurnsChangesNothing();
     void reverseDealStopsAtAFailedTurn_data();
     void reverseDealStopsAtAFailedTurn();
+    void reverseDealTurnsFromTheFile_data();
+    void reverseDealTurnsFromTheFile();
     void playsInAFolderNamedInAnotherEncoding();
     void messagesShowWhatDoesNotPrint_data();
     void messagesShowWhatDoesNotPrint();
@@ -67,22 +69,19 @@ private slots:
 void DealsTest::randomDealFollowsTheDigits()
 {
     TestFolder folder;
-    FakeLockWindow window;
+    GameRig rig(folder.paths());
+    FakeLockWindow &window = rig.window;
     window.counter = QStringLiteral("12");
-    ScriptedRandom random;
-    random.values = {0.0, 0.49, 0.5, 0.99, 0.45, 0.55, 0.3, 0.7,
-                     0.1, 0.2, 0.6, 0.8, 0.4, 0.95, 0.05, 0.73};
-    FixedClock clock;
-    clock.seconds = 45296.25f;
-    RecordingBoxes boxes;
-    Game game(window, boxes, folder.paths(), &random, &clock);
-    Form2 &form2 = game.form2();
+    rig.random.values = {0.0, 0.49, 0.5, 0.99, 0.45, 0.55, 0.3, 0.7,
+                         0.1, 0.2, 0.6, 0.8, 0.4, 0.95, 0.05, 0.73};
+    rig.clock.seconds = 45296.25f;
+    Form2 &form2 = rig.game.form2();
     form2.setChe(QStringLiteral("2"));
     form2.setCif(4, QStringLiteral("7"));
 
-    QVERIFY(!game.randomDeal());
+    QVERIFY(!rig.game.randomDeal());
 
-    QCOMPARE(random.seeds, QList<float>{45296.25f});
+    QCOMPARE(rig.random.seeds, QList<float>{45296.25f});
     const QString dealt = QStringLiteral("1122121211221212");
     QCOMPARE(digitsOf(window.showing), dealt);
     QCOMPARE(digitsOf(folder.savedBoard()), dealt);
@@ -101,27 +100,26 @@ void DealsTest::randomDealsAreReseededEachTime()
 {
     // A folder for each game: one copy of the game holds its folder.
     TestFolder folder, secondFolder, laterFolder;
+    // The games share one generator: each deal reseeds it, wherever the last one left it.
     SeededRandom random;
     FixedClock clock;
-    RecordingBoxes boxes;
-    FakeLockWindow first, second, later;
-    Game firstGame(first, boxes, folder.paths(), &random, &clock);
-    Game secondGame(second, boxes, secondFolder.paths(), &random, &clock);
-    Game laterGame(later, boxes, laterFolder.paths(), &random, &clock);
+    GameRig first(folder.paths(), random, clock);
+    GameRig second(secondFolder.paths(), random, clock);
+    GameRig later(laterFolder.paths(), random, clock);
     clock.seconds = 3600.5f;
-    QVERIFY(!firstGame.randomDeal());
-    QVERIFY(!secondGame.randomDeal());
-    QCOMPARE(second.showing, first.showing);
+    QVERIFY(!first.game.randomDeal());
+    QVERIFY(!second.game.randomDeal());
+    QCOMPARE(second.window.showing, first.window.showing);
 
     // Deals a few seconds apart are not the same, and every handle gets either state.
     QSet<QString> boards;
     int lying = 0;
     for (int k = 0; k < 50; ++k) {
         clock.seconds = 3601.0f + k * 0.25f;
-        QVERIFY(!laterGame.randomDeal());
-        boards.insert(digitsOf(later.showing));
-        lying += digitsOf(later.showing).count(u'2');
-        QCOMPARE(laterFolder.savedBoard(), later.showing);
+        QVERIFY(!later.game.randomDeal());
+        boards.insert(digitsOf(later.window.showing));
+        lying += digitsOf(later.window.showing).count(u'2');
+        QCOMPARE(laterFolder.savedBoard(), later.window.showing);
     }
     QCOMPARE(boards.size(), 50);
     QVERIFY2(lying > 300 && lying < 500, qPrintable(QString::number(lying)));
@@ -142,15 +140,12 @@ void DealsTest::randomDealFailureChangesNothing()
     QVERIFY(remove == "pict" ? QDir(folder.path() + "/pict").removeRecursively()
                              : QFile::remove(folder.path() + u'/' + remove));
     const QByteArray before = folder.boardBytes();
-    FakeLockWindow window;
+    GameRig rig(folder.paths());
+    FakeLockWindow &window = rig.window;
     window.counter = QStringLiteral("5");
-    ScriptedRandom random;
-    random.values = valuesForDigits("9999999999999999");
-    FixedClock clock;
-    RecordingBoxes boxes;
-    Game game(window, boxes, folder.paths(), &random, &clock);
+    rig.random.values = valuesForDigits("9999999999999999");
 
-    const auto error = game.randomDeal();
+    const auto error = rig.game.randomDeal();
     QVERIFY(error);
     QVERIFY(error->message().contains(QDir::toNativeSeparators(folder.path())));
     QVERIFY(window.shown.isEmpty());
@@ -189,21 +184,18 @@ void DealsTest::reverseDealAppliesTheLevelsTurns()
     QFETCH(QString, said);
     TestFolder folder;
     folder.writeBoard(openingPattern());
-    FakeLockWindow window;
+    GameRig rig(folder.paths());
+    FakeLockWindow &window = rig.window;
     window.counter = QStringLiteral("31");
-    ScriptedRandom random;
-    random.values = valuesForDigits(qPrintable(digits));
-    FixedClock clock;
-    clock.seconds = 100.5f;
-    RecordingBoxes boxes;
-    Game game(window, boxes, folder.paths(), &random, &clock);
-    Form2 &form2 = game.form2();
+    rig.random.values = valuesForDigits(qPrintable(digits));
+    rig.clock.seconds = 100.5f;
+    Form2 &form2 = rig.game.form2();
     form2.setChe(che);
     form2.setNumerok(QStringLiteral("6"));
 
-    QVERIFY(!game.reverseDeal());
+    QVERIFY(!rig.game.reverseDeal());
 
-    QCOMPARE(random.seeds, QList<float>{100.5f});
+    QCOMPARE(rig.random.seeds, QList<float>{100.5f});
     QCOMPARE(record(form2).join(QString()), moves);
     // All sixteen handles are set standing, then all sixteen again after every turn.
     QCOMPARE(window.shown.size(), 16 + 16 * turns);
@@ -220,15 +212,12 @@ void DealsTest::reverseDealAppliesTheLevelsTurns()
 void DealsTest::reverseDealSameHandleTwiceOpensMidDeal()
 {
     TestFolder folder;
-    FakeLockWindow window;
-    ScriptedRandom random;
-    random.values = valuesForDigits("3312345678");
-    FixedClock clock;
-    RecordingBoxes boxes;
-    Game game(window, boxes, folder.paths(), &random, &clock);
-    game.form2().setChe(QStringLiteral("1"));
+    GameRig rig(folder.paths());
+    const FakeLockWindow &window = rig.window;
+    rig.random.values = valuesForDigits("3312345678");
+    rig.game.form2().setChe(QStringLiteral("1"));
 
-    QVERIFY(!game.reverseDeal());
+    QVERIFY(!rig.game.reverseDeal());
     QCOMPARE(window.messages, QStringList{kWinMessage});
     QCOMPARE(window.countersAtMessages, QStringList{"3"});
     QCOMPARE(window.boardsAtMessages.first(), uniformBoard(HandleState::Standing));
@@ -256,15 +245,14 @@ void DealsTest::hintOpensTheReverseDeal()
     TestFolder folder;
     SeededRandom random;
     FixedClock clock;
-    RecordingBoxes boxes;
     const int listed = QList<int>{2, 5, 10}.at(che.toInt() - 1);
     for (int k = 0; k < 50; ++k) {
-        FakeLockWindow window;
-        Game game(window, boxes, folder.paths(), &random, &clock);
-        Form2 &form2 = game.form2();
+        GameRig rig(folder.paths(), random, clock);
+        FakeLockWindow &window = rig.window;
+        Form2 &form2 = rig.game.form2();
         form2.setChe(che);
         clock.seconds = firstSeed + k + 0.125f;
-        QVERIFY(!game.reverseDeal());
+        QVERIFY(!rig.game.reverseDeal());
         QCOMPARE(window.counter, QStringLiteral("1"));
         for (int slot = 1; slot <= Form2::kSlotCount; ++slot)
             QVERIFY(QStringList({"1", "2", "3", "4", "5", "6", "7", "8", "9"})
@@ -294,16 +282,13 @@ void DealsTest::reverseDealFailureBeforeTheTurnsChangesNothing()
     const QString board = folder.boardPath();
     QVERIFY(QFile::remove(board));
     QVERIFY(QDir().mkdir(board)); // a folder where the file should be: it cannot be saved
-    FakeLockWindow window;
+    GameRig rig(folder.paths());
+    FakeLockWindow &window = rig.window;
     window.counter = QStringLiteral("8");
-    ScriptedRandom random;
-    random.values = valuesForDigits("1234567891");
-    FixedClock clock;
-    RecordingBoxes boxes;
-    Game game(window, boxes, folder.paths(), &random, &clock);
-    const Form2 &form2 = game.form2();
+    rig.random.values = valuesForDigits("1234567891");
+    const Form2 &form2 = rig.game.form2();
 
-    const auto error = game.reverseDeal();
+    const auto error = rig.game.reverseDeal();
     QVERIFY(error);
     QCOMPARE(error->kind, GameError::Kind::BoardUnwritable);
     // A folder holds no board, so the message does not speak of one left in the file.
@@ -331,12 +316,10 @@ void DealsTest::reverseDealStopsAtAFailedTurn()
     QFETCH(QString, failure);
     QFETCH(int, failingTurn);
     TestFolder folder;
-    FakeLockWindow window;
-    ScriptedRandom random;
-    random.values = valuesForDigits("1234567891");
-    FixedClock clock;
-    RecordingBoxes boxes;
-    Game game(window, boxes, folder.paths(), &random, &clock);
+    GameRig rig(folder.paths());
+    FakeLockWindow &window = rig.window;
+    Game &game = rig.game;
+    rig.random.values = valuesForDigits("1234567891");
     game.chooseDifficulty(2);
 
     // Once failingTurn - 1 turns are made, the next turn's picture or save fails. A save
@@ -416,12 +399,64 @@ void DealsTest::reverseDealStopsAtAFailedTurn()
     window.messages.clear();
     game.showHint();
     QCOMPARE(window.messages, QStringList{hint});
-    random.values = valuesForDigits("9876543210");
-    random.nextIndex = 0;
+    rig.random.values = valuesForDigits("9876543210");
+    rig.random.nextIndex = 0;
     QVERIFY(!game.reverseDeal());
     window.messages.clear();
     game.showHint();
     QCOMPARE(window.messages, QStringList{kHintPrefix + "1 1 2 3 4 5 6 7 8 9"});
+}
+
+void DealsTest::reverseDealTurnsFromTheFile_data()
+{
+    QTest::addColumn<QByteArray>("file"); // what the file holds once two turns are made
+    QTest::addColumn<QString>("stopped"); // what a stopped deal says, or empty
+    QTest::newRow("changed to all lying") << BoardFile::encode(uniformBoard(HandleState::Lying))
+                                          << QString();
+    QTest::newRow("damaged") << QByteArray("1\r\n2\r\n")
+                             << QStringLiteral("«Обратное» остановлено после 2 из 5 ходов.");
+}
+
+// Each recorded turn is a turn as a click makes it: it goes on from whatever the file holds
+// by then, and stops the deal when the file holds no board.
+void DealsTest::reverseDealTurnsFromTheFile()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QString, stopped);
+    TestFolder folder;
+    GameRig rig(folder.paths());
+    const FakeLockWindow &window = rig.window;
+    rig.random.values = valuesForDigits("1234567891"); // handles 1 to 5 at level 2
+    rig.game.chooseDifficulty(2);
+    rig.window.onCounterSet = [&](const QString &counter) {
+        if (counter == QLatin1String("3"))
+            folder.writeBoardBytes(file);
+    };
+
+    const auto error = rig.game.reverseDeal();
+    rig.window.onCounterSet = nullptr;
+
+    const Board twoTurns = turnedAt(turnedAt(uniformBoard(HandleState::Standing), 1), 2);
+    if (!stopped.isEmpty()) {
+        QVERIFY(error);
+        QCOMPARE(error->kind, GameError::Kind::BoardMalformed);
+        QCOMPARE(error->outcome, stopped);
+        QCOMPARE(digitsOf(window.showing), digitsOf(twoTurns));
+        QCOMPARE(window.counter, QStringLiteral("3"));
+        QCOMPARE(folder.boardBytes(), file);
+        QVERIFY(window.announcements.isEmpty());
+        return;
+    }
+    QVERIFY2(!error, qPrintable(error ? error->message() : QString()));
+    Board dealt;
+    QVERIFY(!BoardFile::parse(file, dealt));
+    for (const int handle : {3, 4, 5})
+        dealt = turnedAt(dealt, handle);
+    QCOMPARE(digitsOf(window.showing), digitsOf(dealt));
+    QCOMPARE(digitsOf(folder.savedBoard()), digitsOf(dealt));
+    QCOMPARE(window.counter, QStringLiteral("1"));
+    QCOMPARE(window.announcements,
+             QStringList{dealAnnouncement(Deal::Reverse, dealt, QStringLiteral("1"))});
 }
 
 void DealsTest::playsInAFolderNamedInAnotherEncoding()
@@ -438,12 +473,12 @@ void DealsTest::playsInAFolderNamedInAnotherEncoding()
 
     // The game's own paths, relative to the working folder, as when it is started there.
     const GamePaths paths;
-    FakeLockWindow window;
-    RecordingBoxes boxes;
     {
-        Game game(window, boxes);
+        GameRig rig;
+        const FakeLockWindow &window = rig.window;
+        Game &game = rig.game;
         QVERIFY(!game.turnHandle(1320, 1440));
-        QCOMPARE(digitsOf(window.showing), QStringLiteral("2221121221112221"));
+        QCOMPARE(digitsOf(window.showing), kOpeningAfterHandle8);
         QVERIFY(QFileInfo::exists(paths.folderClaim));
         QVERIFY(!game.turnHandle(1320, 1440));
         QCOMPARE(window.showing, openingPattern());
@@ -516,11 +551,9 @@ void DealsTest::messagesShowWhatDoesNotPrint()
         QVERIFY(claim.open(QIODevice::WriteOnly));
         claim.write(FolderClaim::contents(1, "pc" + odd));
     }
-    FakeLockWindow window;
-    RecordingBoxes boxes;
-    Game game(window, boxes, folder.paths());
+    GameRig rig(folder.paths());
 
-    const auto error = game.turnHandle(1320, 1440);
+    const auto error = rig.game.turnHandle(1320, 1440);
     QVERIFY(error);
     QCOMPARE(error->kind, GameError::Kind::FolderClaimedElsewhere);
     const QString message = error->message();
@@ -537,7 +570,7 @@ void DealsTest::messagesShowWhatDoesNotPrint()
         const GameError plain{GameError::Kind::FolderClaimedElsewhere, folder.paths().folderClaim, "pc"};
         QCOMPARE(message.count(odd), plain.message().count(odd));
     }
-    QVERIFY(window.shown.isEmpty());
+    QVERIFY(rig.window.shown.isEmpty());
 }
 
 void DealsTest::messagesKeepTheWholePathOfADeletedWorkingFolder()
@@ -556,15 +589,13 @@ void DealsTest::messagesKeepTheWholePathOfADeletedWorkingFolder()
     // As the system names it, links in the way followed.
     const QString whole = QDir::currentPath();
 
-    FakeLockWindow window;
-    RecordingBoxes boxes;
-    Game game(window, boxes);
-    QVERIFY(!game.turnHandle(1320, 1440));
+    GameRig rig;
+    QVERIFY(!rig.game.turnHandle(1320, 1440));
     // The folder goes while the game plays in it, and with it every way to ask the system
     // where the game plays.
     QVERIFY(QDir(work).removeRecursively());
 
-    const auto error = game.turnHandle(1320, 1440);
+    const auto error = rig.game.turnHandle(1320, 1440);
     QVERIFY(error);
     QCOMPARE(error->kind, GameError::Kind::BoardUnreadable);
     const QString pict = QDir::toNativeSeparators(whole + "/pict");
@@ -572,7 +603,7 @@ void DealsTest::messagesKeepTheWholePathOfADeletedWorkingFolder()
     QVERIFY2(error->message().startsWith("Не удаётся прочитать файл доски «" + pict
                                          + QDir::separator() + "code.dat»: "),
              qPrintable(error->message()));
-    QCOMPARE(window.counter, QStringLiteral("1"));
+    QCOMPARE(rig.window.counter, QStringLiteral("1"));
 }
 
 QTEST_GUILESS_MAIN(DealsTest)

@@ -184,7 +184,7 @@ void FolderClaimTest::secondWindowChangesNothingWhileTheFirstIsOpen()
     QTest::mouseClick(handle(8), Qt::LeftButton);
     QCOMPARE(boxes.seen.size(), 3);
     QCOMPARE(m_window->counterText(), QStringLiteral("1"));
-    QCOMPARE(digitsOf(m_folder->savedBoard()), QStringLiteral("2221121221112221"));
+    QCOMPARE(digitsOf(m_folder->savedBoard()), kOpeningAfterHandle8);
     QCOMPARE(claimHolder(paths.folderClaim), QCoreApplication::applicationPid());
 
     // And holds it until its own window goes.
@@ -212,7 +212,7 @@ void FolderClaimTest::killedCopyLeavesTheFolderFree()
     QTest::mouseClick(handle(8), Qt::LeftButton);
     QVERIFY2(boxes.seen.isEmpty(), qPrintable(boxes.texts().join(u'\n')));
     QCOMPARE(m_window->counterText(), QStringLiteral("1"));
-    QCOMPARE(digitsOf(m_folder->savedBoard()), QStringLiteral("2221121221112221"));
+    QCOMPARE(digitsOf(m_folder->savedBoard()), kOpeningAfterHandle8);
     QCOMPARE(claimHolder(paths.folderClaim), QCoreApplication::applicationPid());
 }
 
@@ -251,7 +251,7 @@ void FolderClaimTest::claimNoCopyHolds()
     if (taken) {
         QVERIFY2(boxes.seen.isEmpty(), qPrintable(boxes.texts().join(u'\n')));
         QCOMPARE(m_window->counterText(), QStringLiteral("1"));
-        QCOMPARE(digitsOf(m_folder->savedBoard()), QStringLiteral("2221121221112221"));
+        QCOMPARE(digitsOf(m_folder->savedBoard()), kOpeningAfterHandle8);
         QCOMPARE(fileBytes(paths.folderClaim),
                  FolderClaim::contents(QCoreApplication::applicationPid(), QSysInfo::machineHostName()));
         m_window.reset();
@@ -303,7 +303,7 @@ void FolderClaimTest::endRequestFreesTheFolder()
     QCOMPARE(copy.process().exitStatus(), QProcess::NormalExit);
     QCOMPARE(copy.process().exitCode(), 0);
     QVERIFY(!QFileInfo::exists(paths.folderClaim));
-    QCOMPARE(digitsOf(m_folder->savedBoard()), QStringLiteral("2221121221112221"));
+    QCOMPARE(digitsOf(m_folder->savedBoard()), kOpeningAfterHandle8);
 }
 
 void FolderClaimTest::claimThatCannotBeUsedChangesNothing_data()
@@ -451,7 +451,7 @@ void FolderClaimTest::linkedBoardIsClaimedWhereItIsSaved()
     QTest::mouseClick(handle(8), Qt::LeftButton);
     QCOMPARE(boxes.seen.size(), 1);
     QCOMPARE(m_window->counterText(), QStringLiteral("1"));
-    QCOMPARE(digitsOf(m_folder->savedBoard()), QStringLiteral("2221121221112221"));
+    QCOMPARE(digitsOf(m_folder->savedBoard()), kOpeningAfterHandle8);
     QCOMPARE(claimHolder(claim), QCoreApplication::applicationPid());
     // What a killed save left there is now this window's to clear.
     QVERIFY(!QFileInfo::exists(saving));
@@ -586,7 +586,7 @@ void FolderClaimTest::anotherPlayersClaimHolds()
     QVERIFY(!secondPlays("plays"));
     if (QTest::currentTestFailed())
         return;
-    QCOMPARE(digitsOf(m_folder->savedBoard()), QStringLiteral("2221121221112221"));
+    QCOMPARE(digitsOf(m_folder->savedBoard()), kOpeningAfterHandle8);
     QVERIFY(!QFileInfo::exists(paths.folderClaim));
 }
 

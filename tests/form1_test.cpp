@@ -264,9 +264,9 @@ void Form1Test::clickOnA8TurnsItsColumnAndRow()
 {
     BoxCloser boxes;
     click(handle(8));
-    QCOMPARE(shownBoard(), QStringLiteral("2221121221112221"));
+    QCOMPARE(shownBoard(), kOpeningAfterHandle8);
     QCOMPARE(m_window->counterText(), QStringLiteral("1"));
-    QCOMPARE(digitsOf(m_folder->savedBoard()), QStringLiteral("2221121221112221"));
+    QCOMPARE(digitsOf(m_folder->savedBoard()), kOpeningAfterHandle8);
     QVERIFY(boxes.seen.isEmpty());
 }
 
@@ -287,7 +287,7 @@ void Form1Test::boardFileChangedBetweenTurnsIsShownWhole()
     QStringList shownAtBoxes;
     boxes.whileOpen = [&] { shownAtBoxes << shownBoard(); };
     click(handle(8));
-    QCOMPARE(shownBoard(), QStringLiteral("2221121221112221"));
+    QCOMPARE(shownBoard(), kOpeningAfterHandle8);
 
     // Between the turns, something else writes the file (an editor, a sync tool): the lock
     // it holds is one turn of handle 4 from open, and no handle of the window shows it.
@@ -372,7 +372,7 @@ void Form1Test::randomDeal()
 
     // Play goes on from the dealt board, as attempt 2.
     click(handle(8));
-    QCOMPARE(shownBoard(), QStringLiteral("2221121221112221"));
+    QCOMPARE(shownBoard(), kOpeningAfterHandle8);
     QCOMPARE(m_window->counterText(), QStringLiteral("2"));
     QVERIFY(boxes.seen.isEmpty());
 }
@@ -422,7 +422,7 @@ void Form1Test::malformedBoardFileIsReported()
     QVERIFY2(box.text.contains("в строке 3 записано «x»"), qPrintable(box.text));
     QVERIFY2(box.text.contains("«Обновить»"), qPrintable(box.text));
     QCOMPARE(m_window->counterText(), QStringLiteral("1"));
-    QCOMPARE(shownBoard(), QStringLiteral("2221121221112221"));
+    QCOMPARE(shownBoard(), kOpeningAfterHandle8);
     QCOMPARE(m_folder->boardBytes(), QByteArray("1\r\n2\r\nx\r\n"));
 
     // A deal starts a new board, and play goes on.
@@ -649,7 +649,7 @@ void Form1Test::screenReaderPressWaitsForAnOpenBox_data()
     QTest::addColumn<QString>("counterAfter");
     QTest::addColumn<QString>("ticksAfter");
     QTest::addColumn<QString>("boardAfter"); // as shown, or empty when no file is written
-    QTest::newRow("handle a8") << "a8" << "1" << "001" << "2221121221112221";
+    QTest::newRow("handle a8") << "a8" << "1" << "001" << kOpeningAfterHandle8;
     QTest::newRow("Обновить") << "Command1" << "1" << "001" << "2222222222222222";
     QTest::newRow("Обратное") << "Command2" << "1" << "100" << "1111111122122122";
     QTest::newRow("Легко!") << "ch1" << "0" << "100" << "";

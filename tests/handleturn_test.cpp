@@ -41,6 +41,9 @@ class HandleTurnTest : public QObject
 
 private slots:
     void gridLinesAndOpeningPattern();
+    void turnedAsTheRuleSays_data();
+    void turnedAsTheRuleSays();
+    void turnedGoesByWhereTheHandlesStand();
     void everyHandle_data();
     void everyHandle();
     void handle8FromTheOpeningPattern();
@@ -66,6 +69,53 @@ void HandleTurnTest::gridLinesAndOpeningPattern()
     QCOMPARE(digitsOf(openingPattern()), QStringLiteral("2211221112212121"));
     QCOMPARE(flipped(HandleState::Standing), HandleState::Lying);
     QCOMPARE(flipped(HandleState::Lying), HandleState::Standing);
+}
+
+void HandleTurnTest::turnedAsTheRuleSays_data()
+{
+    QTest::addColumn<QString>("board");
+    QTest::addColumn<int>("x");
+    QTest::addColumn<int>("y");
+    const QString opening = digitsOf(openingPattern());
+    for (const QString &board : {opening, QStringLiteral("1111111111111111"),
+                                 QStringLiteral("1212221111221211")}) {
+        for (int h = 1; h <= kHandleCount; ++h)
+            QTest::addRow("a%d on %s", h, qPrintable(board))
+                << board << kGrid[h - 1].left << kGrid[h - 1].top;
+    }
+    // Places where no handle stands.
+    QTest::newRow("on the first column only") << opening << 600 << 100;
+    QTest::newRow("on the top row only") << opening << 100 << 720;
+    QTest::newRow("between the lines") << opening << 1000 << 1000;
+    QTest::newRow("off the lock") << opening << -600 << -720;
+}
+
+// The game's rule against the tests' own (::turned, support/turnrule.h): the board a turn
+// leaves, and that a second turn at the same place gives the board back.
+void HandleTurnTest::turnedAsTheRuleSays()
+{
+    QFETCH(QString, board);
+    QFETCH(int, x);
+    QFETCH(int, y);
+    const Board before = boardOf(qPrintable(board));
+
+    const Board after = lork::turned(before, {x, y});
+    QCOMPARE(digitsOf(after), digitsOf(::turned(before, x, y)));
+    QCOMPARE(digitsOf(lork::turned(after, {x, y})), board);
+}
+
+void HandleTurnTest::turnedGoesByWhereTheHandlesStand()
+{
+    // The same lock a little to the right and lower down: a turn at handle N's new place
+    // flips N's cross, and a place on the old lines flips nothing.
+    GridPlaces moved = kGrid;
+    for (GridPlace &place : moved)
+        place = {place.left + 15, place.top + 30};
+    const Board start = openingPattern();
+    for (int h = 1; h <= kHandleCount; ++h) {
+        QCOMPARE(digitsOf(turned(start, moved[h - 1], moved)), digitsOf(turnedAt(start, h)));
+        QCOMPARE(digitsOf(turned(start, kGrid[h - 1], moved)), digitsOf(start));
+    }
 }
 
 void HandleTurnTest::everyHandle_data()
@@ -116,9 +166,9 @@ void HandleTurnTest::handle8FromTheOpeningPattern()
     TestFolder folder;
     FakeLockWindow window;
     QVERIFY(!HandleTurn(window, folder.paths()).main(1320, 1440));
-    QCOMPARE(digitsOf(window.showing), QStringLiteral("2221121221112221"));
+    QCOMPARE(digitsOf(window.showing), kOpeningAfterHandle8);
     QCOMPARE(window.counter, QStringLiteral("1"));
-    QCOMPARE(folder.boardBytes(), BoardFile::encode(boardOf("2221121221112221")));
+    QCOMPARE(folder.boardBytes(), BoardFile::encode(boardOf(qPrintable(kOpeningAfterHandle8))));
     QVERIFY(window.messages.isEmpty());
     QCOMPARE(window.announcements,
              QStringList{"Ручка 8 повёрнута. Стоят: 4, 5, 7, 10, 11, 12, 16. Попытка 1."});
@@ -173,7 +223,7 @@ void HandleTurnTest::placesRoundToWholeTwips()
     TestFolder folder;
     FakeLockWindow window;
     QVERIFY(!HandleTurn(window, folder.paths()).main(1319.6, 1440.4));
-    QCOMPARE(digitsOf(window.showing), QStringLiteral("2221121221112221"));
+    QCOMPARE(digitsOf(window.showing), kOpeningAfterHandle8);
     QCOMPARE(toGridCoordinate(1e9), qint16(32767));
     QCOMPARE(toGridCoordinate(-1e9), qint16(-32768));
 }
@@ -362,7 +412,7 @@ void HandleTurnTest::whatAScreenReaderIsTold_data()
     QTest::addColumn<QString>("board");
     QTest::addColumn<QString>("attempt");
     QTest::addColumn<QString>("said");
-    QTest::newRow("a turn") << "8" << "2221121221112221" << "1"
+    QTest::newRow("a turn") << "8" << kOpeningAfterHandle8 << "1"
                             << "Ручка 8 повёрнута. Стоят: 4, 5, 7, 10, 11, 12, 16. Попытка 1.";
     QTest::newRow("one handle stands") << "16" << "2222222222122222" << "123"
                                        << "Ручка 16 повёрнута. Стоит: 11. Попытка 123.";

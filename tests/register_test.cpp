@@ -5,8 +5,7 @@
 #include "form2.h"
 #include "game.h"
 #include "solutionhint.h"
-#include "support/fakelockwindow.h"
-#include "support/recordingboxes.h"
+#include "support/gamerig.h"
 
 #include <QTest>
 
@@ -47,22 +46,18 @@ void RegisterTest::difficultyChoice()
 {
     QFETCH(int, level);
     QFETCH(QList<int>, cleared);
-    FakeLockWindow window;
-    RecordingBoxes boxes;
-    Game game(window, boxes);
-    game.chooseDifficulty(level);
-    QCOMPARE(boxes.cleared, cleared);
-    QCOMPARE(game.existingForm2()->che(), QString::number(level));
+    GameRig rig;
+    rig.game.chooseDifficulty(level);
+    QCOMPARE(rig.boxes.cleared, cleared);
+    QCOMPARE(rig.game.existingForm2()->che(), QString::number(level));
 }
 
 void RegisterTest::lastBoxClickedIsTheLevel()
 {
-    FakeLockWindow window;
-    RecordingBoxes boxes;
-    Game game(window, boxes);
+    GameRig rig;
     for (const int level : {2, 3, 2})
-        game.chooseDifficulty(level);
-    const Form2 &form2 = *game.existingForm2();
+        rig.game.chooseDifficulty(level);
+    const Form2 &form2 = *rig.game.existingForm2();
     QCOMPARE(form2.che(), QStringLiteral("2"));
     QCOMPARE(slotsForLevel(form2.che()), 5);
 }

@@ -25,3 +25,7 @@ inline QString digitsOf(const lork::Board &board)
 {
     return QString::fromLatin1(lork::BoardFile::encode(board).replace("\r\n", ""));
 }
+
+// The opening pattern after a turn of handle 8 (the click at 1320, 1440), the first turn
+// of many tests: handles 5, 8, 9 and 10 of its column and 3, 11 and 14 of its row flip.
+inline const QString kOpeningAfterHandle8 = QStringLiteral("2221121221112221");
