@@ -1,11 +1,27 @@
 #!/bin/sh
 # SPDX-FileCopyrightText: The lork developers
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Builds the benchmarks in build-bench/ as a Release build and runs them: single handle
-# turns and level-3 reverse deals saved to the disk, the same under QBENCHMARK, and the
-# game's start-up against a bare Qt window with the same widgets under Xvfb.
-# The tests never build or run any of this.
+# Builds the benchmarks in build-bench/ and runs them; usage below says what they are.
 set -eu
+case ${1:-} in
+"") ;;
+-h | --help)
+    cat <<'EOF'
+usage: scripts/bench.sh
+Builds the benchmarks in build-bench/ as a Release build and runs them: single handle
+turns and level-3 reverse deals saved to the disk, the same under QBENCHMARK, and the
+game's start-up against a bare Qt window with the same widgets under Xvfb.
+The tests never build or run any of this.
+LORK_BENCH_TURNS, LORK_BENCH_DEALS and LORK_BENCH_STARTS set how many of each (2000,
+500 and 41 unless set).
+EOF
+    exit 0
+    ;;
+*)
+    echo "usage: scripts/bench.sh (it takes no arguments)" >&2
+    exit 2
+    ;;
+esac
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh xvfb libxcb-damage0-dev pkg-config
 cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DLORK_BUILD_BENCH=ON

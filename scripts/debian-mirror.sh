@@ -5,15 +5,32 @@
 # /etc/apt/sources.list and /etc/apt/sources.list.d/ (one-line and deb822 entries), so that
 # chroots of other releases come from the same place. LORK_DEBIAN_MIRROR overrides it.
 set -eu
+# shellcheck source=scripts/lib.sh
+. "$(dirname "$0")/lib.sh"
+
+case ${1:-} in
+"") ;;
+-h | --help)
+    cat <<'EOF'
+usage: scripts/debian-mirror.sh
+Prints the Debian mirror that apt on this machine uses for its own release, read from
+/etc/apt/sources.list and /etc/apt/sources.list.d/ (one-line and deb822 entries), so that
+chroots of other releases come from the same place. LORK_DEBIAN_MIRROR overrides it.
+EOF
+    exit 0
+    ;;
+*)
+    echo "usage: scripts/debian-mirror.sh (it takes no arguments)" >&2
+    exit 2
+    ;;
+esac
 
 if [ -n "${LORK_DEBIAN_MIRROR:-}" ]; then
     echo "$LORK_DEBIAN_MIRROR"
     exit 0
 fi
 
-# shellcheck disable=SC1091
-codename=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
-if [ -z "$codename" ]; then
+if ! codename=$(lork_release 2>/dev/null); then
     echo "debian-mirror.sh: /etc/os-release names no release; set LORK_DEBIAN_MIRROR" >&2
     exit 1
 fi

@@ -1,10 +1,20 @@
 #!/bin/sh
 # SPDX-FileCopyrightText: The lork developers
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Installs the Debian packages that building and playing the game need, and any more
-# named as arguments. Does nothing when they are all there already. A name ending in "?"
-# is installed where this Debian release has that package, and passed over where not.
+# Installs the Debian packages that building and playing need; usage below says how.
 set -eu
+
+case ${1:-} in
+-h | --help)
+    cat <<'EOF'
+usage: scripts/install-deps.sh [PACKAGE...]
+Installs the Debian packages that building and playing the game need, and any more
+named as arguments. Does nothing when they are all there already. A name ending in "?"
+is installed where this Debian release has that package, and passed over where not.
+EOF
+    exit 0
+    ;;
+esac
 
 # What building and playing need; scripts that need more name it as arguments.
 packages="g++ make cmake qt6-base-dev qt6-qpa-plugins fonts-liberation2 fonts-dejavu-core $*"

@@ -1,51 +1,149 @@
+# shellcheck shell=sh
 # SPDX-FileCopyrightText: The lork developers
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Shell functions that more than one of the project's scripts needs, each written once.
-# A script takes them with ". scripts/lib.sh" from the top of the source tree.
+# A script takes them with ". scripts/lib.sh" from the top of the source tree. Their own
+# variables begin with "_" or "lork_", so that they leave a script's names alone.
 
-# lork_minbase_tarball CACHE RELEASE MIRROR: prints the path of the cached tarball of a
-# debootstrap'd minbase system of RELEASE (with git), CACHE/RELEASE-minbase.tar.gz, and
-# makes it first when it is not there. The tarball is written under another name and
-# moved into place, so a tarball that is there is whole, and is used as it is; only its
-# making takes the release's lock (CACHE/RELEASE.lock), as other runs may be making it.
+# --- this machine's release -------------------------------------------------------------
+
+# lork_release: prints the code name of this machine's Debian release (bookworm, trixie)
+# from /etc/os-release; fails, saying so, where it names none.
+lork_release() {
+    # shellcheck disable=SC1091
+    _codename=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
+    if [ -z "$_codename" ]; then
+        echo "/etc/os-release names no release" >&2
+        return 1
+    fi
+    echo "$_codename"
+}
+
+# --- stages and their times -------------------------------------------------------------
+# A script runs in stages: lork_stage_begin NAME before one, lork_stage_end after it. The
+# heading of each stage and the summary line of the run begin with LORK_STAGE_PREFIX (say
+# "windows: "), which the script sets before its first stage.
+
+lork_stages=""
+lork_stage=""
+lork_stage_started=$(date +%s)
+lork_run_started=$lork_stage_started
+
+# lork_stage_begin NAME: prints the stage's heading and starts its clock.
+lork_stage_begin() {
+    lork_stage=$1
+    lork_stage_started=$(date +%s)
+    echo
+    echo "=== ${LORK_STAGE_PREFIX:-}$1 ==="
+}
+
+# lork_stage_end: adds the stage that began last to the summary, with its time;
+# lork_stage_end_note NOTE: the same with a note ("cached").
+lork_stage_end() {
+    lork_stage_end_note ""
+}
+lork_stage_end_note() {
+    lork_stages="$lork_stages
+  $lork_stage: passed in $(($(date +%s) - lork_stage_started)) s${1:+ ($1)}"
+}
+
+# lork_stage_skip NAME WHY: a stage left out, in the output and in the summary.
+lork_stage_skip() {
+    echo
+    echo "=== ${LORK_STAGE_PREFIX:-}$1: left out: $2 ==="
+    lork_stages="$lork_stages
+  $1: left out ($2)"
+}
+
+# lork_stage_skipped NAME: true, after saying so, when LORK_SKIP_STAGES names the stage.
+lork_stage_skipped() {
+    case " ${LORK_SKIP_STAGES:-} " in
+    *" $1 "*)
+        lork_stage_skip "$1" LORK_SKIP_STAGES
+        return 0
+        ;;
+    esac
+    return 1
+}
+
+# lork_stage_report STATUS: the run's last words for its exit status: every stage with
+# its time; or, on stderr, the stage that failed and the stages that passed before it.
+# Made to be called from a trap on EXIT, as  trap 'lork_stage_report $?' EXIT.
+lork_stage_report() {
+    echo
+    if [ "$1" -eq 0 ]; then
+        echo "${LORK_STAGE_PREFIX:-}all passed in $(($(date +%s) - lork_run_started)) s:$lork_stages"
+    else
+        echo "${LORK_STAGE_PREFIX:-}FAILED in \"$lork_stage\" (exit status $1) after" \
+            "$(($(date +%s) - lork_stage_started)) s$([ -z "$lork_stages" ] ||
+                printf '; passed before it:%s' "$lork_stages")" >&2
+    fi
+}
+
+# --- chroots ----------------------------------------------------------------------------
+
+# lork_minbase_tarball CACHE RELEASE MIRROR [--refresh]: prints the path of the cached
+# tarball of a debootstrap'd minbase system of RELEASE with git, CACHE/RELEASE-minbase.tar.gz,
+# and makes it first when it is not there, or with --refresh. debootstrap keeps the
+# packages it fetched in CACHE/RELEASE-debs/ for the next time. The tarball is written
+# under another name and moved into place, so a tarball that is there is whole and is used
+# as it is; its making takes the release's lock, CACHE/RELEASE.lock, as other runs may be
+# making it. A run that holds that lock must take the tarball before.
 lork_minbase_tarball() {
-    _cache=$1 _release=$2 _mirror=$3
+    mkdir -p -- "$1/$2-debs"
+    _cache=$(cd "$1" && pwd -P) _release=$2 _mirror=$3 _refresh=${4:-}
     _tarball=$_cache/$_release-minbase.tar.gz
-    mkdir -p -- "$_cache"
-    if [ ! -s "$_tarball" ]; then
-        exec 6>"$_cache/$_release.lock"
-        # Whoever holds the lock may hold it for a whole run, the tarball made long before:
-        # the tarball coming is as good as the lock.
-        while [ ! -s "$_tarball" ] && ! flock -n 6; do
-            sleep 5
-        done
+    if [ -n "$_refresh" ] || [ ! -s "$_tarball" ]; then
+        exec 6>>"$_cache/$_release.lock"
+        if [ -n "$_refresh" ]; then
+            # A new tarball: whoever holds the lock is using the old one, so it waits.
+            flock -n 6 || { echo "waiting for another run of $_release to end" >&2 && flock 6; }
+            rm -f -- "$_tarball"
+        else
+            # Whoever holds the lock may hold it for a whole run, the tarball made long
+            # before: the tarball coming is as good as the lock.
+            while [ ! -s "$_tarball" ] && ! flock -n 6; do
+                sleep 5
+            done
+        fi
         if [ ! -s "$_tarball" ]; then
             echo "debootstrap $_release (minbase and git) from $_mirror" >&2
             _work=$(mktemp -d /var/tmp/lork-debootstrap-"$_release".XXXXXX)
+            _work=$(cd "$_work" && pwd -P)
+            # The tarball's / is this folder; every user must get through it.
             chmod 755 "$_work"
-            if ! debootstrap --variant=minbase --include=git "$_release" "$_work" "$_mirror" \
-                >"$_work.log" 2>&1; then
+            if ! debootstrap --variant=minbase --include=git --cache-dir="$_cache/$_release-debs" \
+                "$_release" "$_work" "$_mirror" >"$_work.log" 2>&1; then
                 tail -n 30 "$_work.log" >&2
-                rm -rf -- "$_work" "$_work.log"
+                [ ! -f "$_work/debootstrap/debootstrap.log" ] ||
+                    tail -n 30 "$_work/debootstrap/debootstrap.log" >&2
+                lork_chroot_release "$_work" && rm -rf --one-file-system -- "$_work"
+                rm -f -- "$_work.log"
                 echo "debootstrap of $_release from $_mirror failed" >&2
                 exec 6>&-
                 return 1
             fi
+            # What debootstrap may have left mounted would go into the tarball.
+            lork_chroot_release "$_work" || { exec 6>&- && return 1; }
             rm -f -- "$_work.log" "$_work/var/cache/apt/archives/"*.deb
             tar -C "$_work" --numeric-owner -czf "$_tarball.partial" .
             mv -f -- "$_tarball.partial" "$_tarball"
-            rm -rf -- "$_work"
+            rm -rf --one-file-system -- "$_work"
+            echo "cached as $_tarball" >&2
         fi
         exec 6>&-
     fi
     echo "$_tarball"
 }
 
-# lork_chroot_unpack TARBALL ROOT: unpacks the tarball into the empty folder ROOT and
-# mounts what a running system has there: /proc, /sys, /dev with its pts, and a /dev/shm
-# of its own. The chroot is a private mount, and so is every bind into it, so that nothing
-# mounted there shows on this machine's side. It gets the name servers, its host name in
-# /etc/hosts, and a policy-rc.d that keeps packages from starting services.
+# lork_chroot_unpack TARBALL ROOT: unpacks the tarball into the empty folder ROOT (a real
+# path, as the mount table has it) and mounts what a running system has there: /proc,
+# /sys, /dev with its pts, and a /dev/shm of its own (faketime's semaphores live there).
+# The chroot is a private mount, and so is every bind into it, so that nothing mounted
+# there shows on this machine's side, even where this machine's mounts are shared, as
+# under systemd. It gets the name servers, its host name (this machine's) in /etc/hosts,
+# as sudo looks it up, and a policy-rc.d that keeps packages from starting services.
+# lork_chroot_release undoes it.
 lork_chroot_unpack() {
     _root=$2
     tar -C "$_root" --numeric-owner -xzf "$1" || return 1
@@ -77,12 +175,15 @@ lork_chroot_bind() {
     mount --make-private "$_inside"
 }
 
-# Every mount below ROOT, deepest first.
+# lork_mounts_below ROOT: every mount at or below ROOT, deepest first, including any that
+# a failed test left behind.
 lork_mounts_below() {
     awk -v root="$1" '{ gsub(/\\040/, " ", $5) } $5 == root || index($5, root "/") == 1 { print $5 }' \
         /proc/self/mountinfo | sort -r
 }
-# The processes whose root is ROOT or a chroot inside it.
+
+# lork_processes_in ROOT: the processes whose root is ROOT or a chroot inside it (piuparts
+# makes one): what a run started there and what those started.
 lork_processes_in() {
     for _link in /proc/[0-9]*/root; do
         _target=$(readlink "$_link" 2>/dev/null) || continue
@@ -96,11 +197,14 @@ lork_processes_in() {
 }
 
 # lork_chroot_release ROOT: stops what still runs in the chroot (TERM, then KILL after ten
-# seconds) and undoes every mount below it. Fails, saying what is left, when something
-# still runs or stays mounted; ROOT is then left in place.
+# seconds), before anything is unmounted under its feet, and undoes every mount below it.
+# Fails, saying what is left, when something still runs or stays mounted; the caller then
+# leaves ROOT in place.
 lork_chroot_release() {
     _pids=$(lork_processes_in "$1")
     if [ -n "$_pids" ]; then
+        # shellcheck disable=SC2086
+        echo "stopping what still runs in $1:" $_pids >&2
         # shellcheck disable=SC2086
         kill -TERM $_pids 2>/dev/null || true
         _tries=0
@@ -125,24 +229,47 @@ lork_chroot_release() {
     fi
 }
 
-# lork_debian_source WORK PACKAGE VERSION: Debian's source of PACKAGE at VERSION, with
-# Debian's patches, unpacked into WORK/PACKAGE. It comes through apt from the mirror this
-# system already uses, with a deb-src line and package lists of its own in WORK/apt, so
-# /etc/apt is left as it is.
-lork_debian_source() {
-    _work=$1 _package=$2 _version=$3
-    mkdir -p -- "$_work/apt/lists/partial" "$_work/apt/cache/archives/partial"
+# --- Debian's sources -------------------------------------------------------------------
+# Source packages come through apt from the mirror this machine already uses, with a
+# deb-src line and package lists of their own in WORK/apt, so /etc/apt is left as it is.
+
+# lork_source_lists WORK: writes WORK/apt/sources.list for this release and its updates,
+# and fetches its package lists.
+lork_source_lists() {
+    mkdir -p -- "$1/apt/lists/partial" "$1/apt/cache/archives/partial"
     _mirror=$(scripts/debian-mirror.sh) || return 1
-    # shellcheck disable=SC1091
-    _codename=$(. /etc/os-release && echo "$VERSION_CODENAME")
+    _codename=$(lork_release) || return 1
     printf 'deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] %s %s main\n' \
-        "$_mirror" "$_codename" "$_mirror" "$_codename-updates" >"$_work/apt/sources.list"
-    set -- -o Dir::Etc::SourceList="$_work/apt/sources.list" -o Dir::Etc::SourceParts=/nonexistent \
-        -o Dir::State::Lists="$_work/apt/lists" -o Dir::Cache="$_work/apt/cache"
-    apt-get "$@" -q update || return 1
-    (cd "$_work" && apt-get "$@" -q source --download-only "$_package=$_version") || return 1
-    dpkg-source -x "$_work/${_package}_"*.dsc "$_work/$_package" >"$_work/unpack.log" 2>&1 || {
-        cat "$_work/unpack.log" >&2
+        "$_mirror" "$_codename" "$_mirror" "$_codename-updates" >"$1/apt/sources.list"
+    lork_source_apt "$1" update
+}
+
+# lork_source_apt WORK ARGUMENT...: apt-get with the sources and lists of WORK/apt.
+lork_source_apt() {
+    _apt=$1
+    shift
+    apt-get -o Dir::Etc::SourceList="$_apt/apt/sources.list" -o Dir::Etc::SourceParts=/nonexistent \
+        -o Dir::State::Lists="$_apt/apt/lists" -o Dir::Cache="$_apt/apt/cache" -q "$@"
+}
+
+# lork_source_download WORK FOLDER PACKAGE=VERSION [OPTION...]: the source package's
+# files (its .dsc and tarballs; only the .dsc with --dsc-only) into FOLDER, after
+# lork_source_lists WORK.
+lork_source_download() {
+    _apt=$1 _folder=$2
+    shift 2
+    mkdir -p -- "$_folder"
+    _apt=$(cd "$_apt" && pwd -P)
+    (cd "$_folder" && lork_source_apt "$_apt" source --download-only "$@")
+}
+
+# lork_qt_source WORK FOLDER VERSION: Debian's qt6-base source at VERSION, with Debian's
+# patches, unpacked into FOLDER; the source package's files stay in WORK/source.
+lork_qt_source() {
+    lork_source_lists "$1" || return 1
+    lork_source_download "$1" "$1/source" "qt6-base=$3" || return 1
+    dpkg-source -x "$1"/source/qt6-base_*.dsc "$2" >"$1/unpack.log" 2>&1 || {
+        cat "$1/unpack.log" >&2
         return 1
     }
 }

@@ -1,22 +1,28 @@
 #!/bin/sh
 # SPDX-FileCopyrightText: The lork developers
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Builds the Debian package afresh in build-pkg/, as Debian builds it: the release tarball
-# of the last commit (scripts/release.sh) is the upstream tarball, the source package is
-# made from it and the commit's debian/, and dpkg-buildpackage builds the .deb and its
-# -dbgsym from that source. Prints their paths and SHA-256.
-# DEB_BUILD_OPTIONS is passed on: the suite runs under dh_auto_test unless it holds
-# nocheck (which then also sets the build profile nocheck, so the test-only build
-# dependencies are not needed). The same commit gives the same bytes wherever and whenever
-# it is built: every time stamp in the package is SOURCE_DATE_EPOCH, which
-# dpkg-buildpackage takes from the newest debian/changelog entry.
-# usage: scripts/package.sh [--source]   (--source: the source package alone)
+# Builds the Debian package afresh in build-pkg/; usage below says how.
 set -eu
 cd "$(dirname "$0")/.."
 source_only=false
 case ${1:-} in
 "") ;;
 --source) source_only=true ;;
+-h | --help)
+    cat <<'EOF'
+usage: scripts/package.sh [--source]   (--source: the source package alone)
+Builds the Debian package afresh in build-pkg/, as Debian builds it: the release tarball
+of the last commit (scripts/release.sh) is the upstream tarball, the source package is
+made from it and the commit's debian/, and dpkg-buildpackage builds the .deb and its
+-dbgsym from that source. Prints their paths and SHA-256.
+DEB_BUILD_OPTIONS is passed on: the suite runs under dh_auto_test unless it holds
+nocheck (which then also sets the build profile nocheck, so the test-only build
+dependencies are not needed). The same commit gives the same bytes wherever and whenever
+it is built: every time stamp in the package is SOURCE_DATE_EPOCH, which
+dpkg-buildpackage takes from the newest debian/changelog entry.
+EOF
+    exit 0
+    ;;
 *)
     echo "usage: scripts/package.sh [--source]" >&2
     exit 2
@@ -48,7 +54,7 @@ if ! $source_only; then
     scripts/install-deps.sh $(dpkg-checkbuilddeps 2>&1 >/dev/null |
         sed -n 's/.*[Uu]nmet build dependencies: //p' |
         sed -e 's/([^)]*)//g' -e 's/ *| *[^ ,]*//g' -e 's/:[a-z0-9-]*//g' -e 's/<[^>]*>//g' -e 's/\[[^]]*\]//g' |
-        tr ', ' '\n\n' | sort -u)
+        tr -s ', ' '\n' | sort -u)
 fi
 
 # The install rules give every file its mode, but the build makes the folders above them

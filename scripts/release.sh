@@ -1,17 +1,23 @@
 #!/bin/sh
 # SPDX-FileCopyrightText: The lork developers
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Makes the release tarball lork-VERSION.tar.xz of a commit (HEAD unless named), from the
-# committed tree only, and prints its path and SHA-256. VERSION is the one in that
-# commit's CMakeLists.txt. The Debian packaging, debian/, stays out, as Debian wants of an
-# upstream tarball: the Debian source package brings it (scripts/package.sh). The same commit gives the same bytes on the same Debian release,
-# whoever makes it, wherever and whenever: git archive gives every entry the commit's time
-# and the modes git keeps (with the umask fixed here, whatever the user's git says), and
-# xz packs it on one thread with fixed settings.
-# usage: scripts/release.sh [--output DIR] [COMMIT]   (DIR is build-release/ unless given)
+# Makes the release tarball of a commit; usage below says how.
 set -eu
 cd "$(dirname "$0")/.."
 usage="usage: scripts/release.sh [--output DIR] [COMMIT]"
+help() {
+    cat <<'EOF'
+usage: scripts/release.sh [--output DIR] [COMMIT]   (DIR is build-release/ unless given)
+Makes the release tarball lork-VERSION.tar.xz of a commit (HEAD unless named), from the
+committed tree only, and prints its path and SHA-256. VERSION is the one in that
+commit's CMakeLists.txt. The Debian packaging, debian/, stays out, as Debian wants of an
+upstream tarball: the Debian source package brings it (scripts/package.sh). The same
+commit gives the same bytes on the same Debian release, whoever makes it, wherever and
+whenever: git archive gives every entry the commit's time and the modes git keeps (with
+the umask fixed here, whatever the user's git says), and xz packs it on one thread with
+fixed settings.
+EOF
+}
 
 output=build-release commit=""
 while [ $# -gt 0 ]; do
@@ -22,7 +28,7 @@ while [ $# -gt 0 ]; do
         shift 2
         ;;
     -h | --help)
-        sed -n '4,10p' "$0" | cut -c3-
+        help
         exit 0
         ;;
     -*)

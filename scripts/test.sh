@@ -1,41 +1,56 @@
 #!/bin/sh
 # SPDX-FileCopyrightText: The lork developers
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Builds the game with its tests and runs every test, in eight stages:
-#   suite       every test, built in build-test/
-#   memcheck    a short game in the window under valgrind's memcheck (from build-test/)
-#   sanitizers  the whole suite again under AddressSanitizer and UBSan, in build-asan/
-#   assertions  the suite built as distributions build it, -O2 with the C++ library's own
-#               checks (-D_GLIBCXX_ASSERTIONS), in build-assert/
-#   fuzz        the board file fuzzer (clang): its corpus replayed, then a minute of
-#               fuzzing (LORK_FUZZ_SECONDS), in build-fuzz/
-#   reproducible  scripts/package.sh three times under reprotest, in other folders,
-#               times, users, locales...: the same .deb and -dbgsym each time, in
-#               build-repro/
-#   windows     scripts/windows.sh --test: the Windows zip built with mingw-w64, its
-#               suite under wine, the unpacked zip played under wine on Xvfb, the zips
-#               built again to the same bytes, in build-windows/, on amd64 (scripts/windows.sh --can-test says why
-#               not elsewhere; the first time it builds Qt for Windows, which
-#               takes twenty to twenty-five minutes on two cores; then it is cached)
-#   web         scripts/web.sh --test: the page built for WebAssembly with emscripten,
-#               its window-free tests under node, and the page played in headless
-#               Chromium, in build-web/ (on Debian 12 in a Debian 13 chroot, which needs
-#               root: scripts/web.sh --can-test says why not; the first time it builds
-#               Qt for WebAssembly, then it is cached)
-# With --quick only the suite runs. In CI warnings are errors. LORK_SKIP_STAGES names
-# stages to leave out: CI leaves out assertions, since its Debian build (scripts/
-# debian-build.sh) builds the same suite -O2 with -D_GLIBCXX_ASSERTIONS and runs it, and
-# runs the windows and web stages itself, last (.ci/run says why).
+# Builds the game with its tests and runs every test, in stages (usage below says which).
+# The stages that CMake builds and tests are the workflow presets of CMakePresets.json, so
+# that "cmake --workflow --preset NAME" runs one of them alone; this installs what they
+# need first.
 set -eu
 cd "$(dirname "$0")/.."
+# shellcheck source=scripts/lib.sh
+. scripts/lib.sh
+
+usage() {
+    cat <<'EOF'
+usage: scripts/test.sh [--quick]
+Builds the game with its tests and runs every test, in eight stages:
+  suite       every test, built in build-test/ (cmake --workflow --preset suite)
+  memcheck    a short game in the window under valgrind's memcheck, from build-test/
+              (the preset memcheck)
+  sanitizers  the whole suite again under AddressSanitizer and UBSan, in build-asan/
+              (the preset sanitizers)
+  assertions  the suite built as distributions build it, -O2 with the C++ library's own
+              checks (-D_GLIBCXX_ASSERTIONS), in build-assert/ (the preset assertions)
+  fuzz        the board file fuzzer (clang), built in build-fuzz/ (the preset fuzz): its
+              corpus replayed, then a minute of fuzzing (LORK_FUZZ_SECONDS)
+  reproducible  scripts/package.sh three times under reprotest, in other folders,
+              times, users, locales...: the same .deb and -dbgsym each time, in
+              build-repro/
+  windows     scripts/windows.sh --test: the Windows zip built with mingw-w64, its
+              suite under wine, the unpacked zip played under wine on Xvfb, the zips
+              built again to the same bytes, in build-windows/, on amd64 (scripts/
+              windows.sh --can-test says why not elsewhere; the first time it builds Qt
+              for Windows, which takes twenty to twenty-five minutes on two cores; then
+              it is cached)
+  web         scripts/web.sh --test: the page built for WebAssembly with emscripten,
+              its window-free tests under node, and the page played in headless
+              Chromium, in build-web/ (on Debian 12 in a Debian 13 chroot, which needs
+              root: scripts/web.sh --can-test says why not; the first time it builds
+              Qt for WebAssembly, then it is cached)
+With --quick only the suite runs. In CI (CI=true) warnings are errors: LORK_WERROR=ON,
+which the presets take from the environment. LORK_SKIP_STAGES names stages to leave out:
+CI leaves out assertions, since its Debian build builds the same suite -O2 with
+-D_GLIBCXX_ASSERTIONS and runs it, and runs the windows and web stages itself, last
+(.ci/run says why).
+EOF
+}
 
 quick=false
 for argument in "$@"; do
     case $argument in
     --quick) quick=true ;;
     -h | --help)
-        sed -n '4,28p' "$0" | cut -c3-
-        echo "usage: scripts/test.sh [--quick]"
+        usage
         exit 0
         ;;
     *)
@@ -56,9 +71,11 @@ packages="util-linux locales libc-l10n desktop-file-utils appstream appstream-co
 packages="$packages qt6-base-private-dev dbus-daemon at-spi2-core python3-pyatspi"
 set -f # "name?" is no file pattern
 if $quick; then
+    # shellcheck disable=SC2086
     scripts/install-deps.sh $packages
 else
     # libclang-rt-dev holds libFuzzer and clang's sanitizer runtimes for the default clang.
+    # shellcheck disable=SC2086
     scripts/install-deps.sh $packages valgrind clang libclang-rt-dev
 fi
 set +f
@@ -68,75 +85,34 @@ if ! $quick; then
         sudo git
 fi
 
-werror=OFF
+# workflow NAME: the stage's workflow preset, with what the presets leave to the
+# environment: -Werror in CI, and as many jobs as there are processors for the build and
+# for the tests.
+werror=${LORK_WERROR:-OFF}
 [ "${CI:-}" = "true" ] && werror=ON
-jobs=$(nproc)
-summary=""
-started=0
+workflow() {
+    LORK_WERROR=$werror CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)} \
+        CTEST_PARALLEL_LEVEL=${CTEST_PARALLEL_LEVEL:-$(nproc)} cmake --workflow --preset "$1"
+}
+trap 'lork_stage_report $?' EXIT
 
-begin() {
-    echo
-    echo "=== $1 ==="
-    stage=$1
-    started=$(date +%s)
-}
-skipped() {
-    case " ${LORK_SKIP_STAGES:-} " in
-    *" $1 "*)
-        echo
-        echo "=== $1: left out (LORK_SKIP_STAGES) ==="
-        summary="$summary
-  $1: left out"
-        return 0
-        ;;
-    esac
-    return 1
-}
-end() {
-    summary="$summary
-  $stage: passed in $(($(date +%s) - started)) s"
-}
-
-begin suite
-cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Debug -DLORK_WERROR="$werror"
-cmake --build build-test -j"$jobs"
-ctest --test-dir build-test --output-on-failure -j"$jobs" --label-exclude memcheck
-end
+lork_stage_begin suite
+workflow suite
+lork_stage_end
 
 if ! $quick; then
-    if ! skipped memcheck; then
-        begin memcheck
-        ctest --test-dir build-test --output-on-failure --label-regex memcheck --no-tests=error
-        end
-    fi
+    # The suite's build is there already: memcheck's workflow finds nothing to build.
+    for stage in memcheck sanitizers assertions; do
+        if ! lork_stage_skipped $stage; then
+            lork_stage_begin $stage
+            workflow $stage
+            lork_stage_end
+        fi
+    done
 
-    if ! skipped sanitizers; then
-        begin sanitizers
-        cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DLORK_WERROR="$werror" -DLORK_SANITIZE=ON
-        cmake --build build-asan -j"$jobs"
-        ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:abort_on_error=1:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1 \
-            UBSAN_OPTIONS=halt_on_error=1:abort_on_error=1:print_stacktrace=1 \
-            ctest --test-dir build-asan --output-on-failure -j"$jobs"
-        end
-    fi
-
-    if ! skipped assertions; then
-        begin assertions
-        # Optimised as Debian builds (its build type None), with the checks that make an
-        # empty std::optional read or an index out of range abort at once instead of
-        # passing by chance, as they may in a Debug build.
-        cmake -S . -B build-assert -DCMAKE_BUILD_TYPE=None -DLORK_WERROR="$werror" \
-            -DCMAKE_CXX_FLAGS="-O2 -D_GLIBCXX_ASSERTIONS"
-        cmake --build build-assert -j"$jobs"
-        ctest --test-dir build-assert --output-on-failure -j"$jobs" --label-exclude memcheck
-        end
-    fi
-
-    if ! skipped fuzz; then
-        begin fuzz
-        CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-            -DBUILD_TESTING=OFF -DLORK_FUZZ=ON -DLORK_WERROR="$werror"
-        cmake --build build-fuzz -j"$jobs" --target board_fuzzer
+    if ! lork_stage_skipped fuzz; then
+        lork_stage_begin fuzz
+        workflow fuzz
         export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
         export UBSAN_OPTIONS=halt_on_error=1:abort_on_error=1:print_stacktrace=1
         fuzzer=build-fuzz/fuzz/board_fuzzer
@@ -156,41 +132,24 @@ if ! $quick; then
             exit 1
         }
         grep -E '^(Done|stat::)' build-fuzz/fuzz.log
-        end
+        lork_stage_end
     fi
 
-    if ! skipped reproducible; then
-        begin reproducible
+    if ! lork_stage_skipped reproducible; then
+        lork_stage_begin reproducible
         packaging/tests/reproducible_test.sh . build-repro
-        end
+        lork_stage_end
     fi
 
-    if skipped windows; then
-        :
-    elif ! why=$(scripts/windows.sh --can-test); then
-        echo
-        echo "=== windows: skipped: $why ==="
-        summary="$summary
-  windows: skipped ($why)"
-    else
-        begin windows
-        scripts/windows.sh --test
-        end
-    fi
-
-    if skipped web; then
-        :
-    elif ! why=$(scripts/web.sh --can-test); then
-        echo
-        echo "=== web: skipped: $why ==="
-        summary="$summary
-  web: skipped ($why)"
-    else
-        begin web
-        scripts/web.sh --test
-        end
-    fi
+    for stage in windows web; do
+        if lork_stage_skipped $stage; then
+            :
+        elif ! why=$(scripts/$stage.sh --can-test); then
+            lork_stage_skip $stage "$why"
+        else
+            lork_stage_begin $stage
+            scripts/$stage.sh --test
+            lork_stage_end
+        fi
+    done
 fi
-
-echo
-echo "All stages passed:$summary"

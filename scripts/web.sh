@@ -1,37 +1,41 @@
 #!/bin/sh
 # SPDX-FileCopyrightText: The lork developers
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Builds the game for the browser (WebAssembly) on Debian and packs lork-VERSION-web.tar.xz,
-# from Debian's own packages only:
-#   qt      Qt's qtbase for WebAssembly, built once with Debian's emscripten from Debian's
-#           qt6-base source of the same version as the system's Qt (whose moc, rcc and uic
-#           serve as the host tools), and kept in the cache (below). Built again when the
-#           source version, the configure line or emscripten, clang or binaryen change.
-#   game    lork.js and lork.wasm, and the window-free tests, built in build-web/.
-#   pack    build-web/lork-VERSION-web.tar.xz: index.html and what it loads, for any
-#           static web server.
-# With --test, then also:
-#   node    the window-free Qt Test programs under node, through ctest
-#   browser the unpacked page played in headless Chromium through its DevTools protocol,
-#           and again as a screen reader meets it, through its accessibility tree
-# With --qt, only the first. With --serve [PORT], the build and pack, then the page is
-# served on 127.0.0.1 (port 8024 unless named) until Ctrl+C. With --can-test, nothing is
-# built: it says why the tests cannot run here, if they cannot, and fails then.
-#
-# emscripten 3.1.6 of Debian 12 is too old for Qt 6.8: on Debian 12 the work is done in a
-# Debian 13 chroot made from the cached debootstrap tarball (/var/cache/lork/chroot/,
-# LORK_CHROOT_CACHE), which needs root; on Debian 13 it runs here. The cache is
-# /var/cache/lork/web/ (LORK_WEB_CACHE), or ~/.cache/lork/web/ for a user who cannot write
-# there. One run at a time builds Qt there; another waits. LORK_JOBS caps the parallel jobs.
-#
-# usage: scripts/web.sh [--test | --qt | --serve [PORT] | --can-test]
+# Builds the game for the browser (WebAssembly) on Debian and packs it; usage below says how.
 set -eu
 cd "$(dirname "$0")/.."
 source_dir=$(pwd -P)
 # shellcheck source=scripts/lib.sh
 . scripts/lib.sh
 
-usage="usage: scripts/web.sh [--test | --qt | --serve [PORT] | --can-test]"
+usage() {
+    cat <<'EOF'
+usage: scripts/web.sh [--test | --qt | --serve [PORT] | --can-test]
+Builds the game for the browser (WebAssembly) on Debian and packs lork-VERSION-web.tar.xz,
+from Debian's own packages only:
+  qt      Qt's qtbase for WebAssembly, built once with Debian's emscripten from Debian's
+          qt6-base source of the same version as the system's Qt (whose moc, rcc and uic
+          serve as the host tools), and kept in the cache (below). Built again when the
+          source version, the configure line or emscripten, clang or binaryen change.
+  game    lork.js and lork.wasm, and the window-free tests, built in build-web/.
+  pack    build-web/lork-VERSION-web.tar.xz: index.html and what it loads, for any
+          static web server.
+With --test, then also:
+  node    the window-free Qt Test programs under node, through ctest
+  browser the unpacked page played in headless Chromium through its DevTools protocol,
+          and again as a screen reader meets it, through its accessibility tree
+With --qt, only the first. With --serve [PORT], the build and pack, then the page is
+served on 127.0.0.1 (port 8024 unless named) until Ctrl+C. With --can-test, nothing is
+built: it says why the tests cannot run here, if they cannot, and fails then.
+
+emscripten 3.1.6 of Debian 12 is too old for Qt 6.8: on Debian 12 the work is done in a
+Debian 13 chroot made from the cached debootstrap tarball (/var/cache/lork/chroot/,
+LORK_CHROOT_CACHE), which needs root; on Debian 13 it runs here. The cache is
+/var/cache/lork/web/ (LORK_WEB_CACHE), or ~/.cache/lork/web/ for a user who cannot write
+there. One run at a time builds Qt there; another waits. LORK_JOBS caps the parallel jobs.
+EOF
+}
+usage_line="usage: scripts/web.sh [--test | --qt | --serve [PORT] | --can-test]"
 run_tests=false qt_only=false can_test=false serve=false port=8024
 while [ $# -gt 0 ]; do
     case $1 in
@@ -48,23 +52,22 @@ while [ $# -gt 0 ]; do
         esac
         ;;
     -h | --help)
-        sed -n '2,27p' "$0" | cut -c3-
+        usage
         exit 0
         ;;
     *)
-        echo "web.sh: unknown argument $1; $usage" >&2
+        echo "web.sh: unknown argument $1; $usage_line" >&2
         exit 2
         ;;
     esac
     shift
 done
 if [ "$(($(echo "$run_tests $qt_only $serve" | grep -o true | wc -l)))" -gt 1 ]; then
-    echo "web.sh: one of --test, --qt and --serve; $usage" >&2
+    echo "web.sh: one of --test, --qt and --serve; $usage_line" >&2
     exit 2
 fi
 
-# shellcheck disable=SC1091
-codename=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
+codename=$(lork_release)
 in_chroot=false
 case $codename in
 bookworm) in_chroot=true ;;
@@ -87,7 +90,7 @@ fi
 mkdir -p -- "$cache"
 cache=$(cd "$cache" && pwd -P)
 version=$(sed -n 's/^project(lork VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
-build=build-web
+build="build-web"
 name=lork-$version-web
 
 # serve FOLDER: the page on 127.0.0.1 until Ctrl+C.
@@ -108,7 +111,8 @@ if $in_chroot; then
     tarball=$(lork_minbase_tarball "$chroot_cache" trixie "$mirror")
     root=$(mktemp -d /var/tmp/lork-web-trixie.XXXXXX)
     root=$(cd "$root" && pwd -P)
-    release() {
+    # shellcheck disable=SC2317 # called by the trap
+    leave_chroot() {
         status=$?
         trap - EXIT INT TERM HUP
         if lork_chroot_release "$root"; then
@@ -116,7 +120,7 @@ if $in_chroot; then
         fi
         exit "$status"
     }
-    trap release EXIT
+    trap leave_chroot EXIT
     trap 'exit 130' INT
     trap 'exit 143' TERM
     trap 'exit 129' HUP
@@ -146,6 +150,7 @@ if $in_chroot; then
     set --
     $run_tests && set -- --test
     $qt_only && set -- --qt
+    # shellcheck disable=SC2016 # the inner shell expands them
     chroot "$root" /usr/bin/env -i HOME=/root LANG=C.UTF-8 TERM="${TERM:-dumb}" \
         PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
         CI="${CI:-}" LORK_WEB_CACHE="$cache" LORK_JOBS="${LORK_JOBS:-}" \
@@ -169,17 +174,7 @@ scripts/install-deps.sh $packages
 
 jobs=$(nproc)
 [ -z "${LORK_JOBS:-}" ] || jobs=$LORK_JOBS
-summary=""
-begin() {
-    echo
-    echo "=== ${LORK_WEB_STAGE_PREFIX:-}web: $1 ==="
-    stage=$1
-    started=$(date +%s)
-}
-end() {
-    summary="$summary
-  $stage: $(($(date +%s) - started)) s${1:+ ($1)}"
-}
+LORK_STAGE_PREFIX="${LORK_WEB_STAGE_PREFIX:-}web: "
 
 # children_cpu FILE: the processor time, in seconds, of what this shell has run and waited
 # for, kept in FILE (times, in this very shell: a command substitution would count its own).
@@ -234,7 +229,7 @@ key=$(printf '%s\n' "$qt_source_version" "$qt_options" "$compiler" "$layout" |
     sha256sum | cut -c1-16)
 qt_prefix=$cache/qt-$qt_source_version-$key
 
-begin qt
+lork_stage_begin qt
 exec 8>>"$cache/qt.lock"
 if ! flock -n 8; then
     echo "Another run builds Qt for WebAssembly in $cache; waiting for it"
@@ -242,14 +237,14 @@ if ! flock -n 8; then
 fi
 if [ -f "$qt_prefix/lork-qt-key" ]; then
     echo "Qt $qt_source_version for WebAssembly is in $qt_prefix"
-    end "cached"
+    lork_stage_end_note cached
 else
     echo "Building Qt $qt_source_version for WebAssembly into $qt_prefix"
     children_cpu "$cache/cpu-before"
     work=$cache/build-$key
     rm -rf -- "$cache"/build-* "$qt_prefix"
     mkdir -p -- "$work" "$qt_prefix"
-    lork_debian_source "$work" qt6-base "$qt_source_version"
+    lork_qt_source "$work" "$work/qt6-base" "$qt_source_version"
     # shellcheck disable=SC2086
     cmake -S "$work/qt6-base" -B "$work/build" $qt_options \
         -DCMAKE_INSTALL_PREFIX="$qt_prefix" >"$work/configure.log" 2>&1 || {
@@ -278,18 +273,17 @@ else
         [ "$old" = "$qt_prefix" ] || rm -rf -- "$old"
     done
     children_cpu "$cache/cpu-after"
-    end "built, $(($(cat "$cache/cpu-after") - $(cat "$cache/cpu-before"))) s of processor time"
+    lork_stage_end_note "built, $(($(cat "$cache/cpu-after") - $(cat "$cache/cpu-before"))) s of processor time"
     rm -f -- "$cache/cpu-before" "$cache/cpu-after"
 fi
 exec 8>&-
 if $qt_only; then
-    echo
-    echo "Qt for WebAssembly done:$summary"
+    lork_stage_report 0
     exit 0
 fi
 
 # --- game and pack ----------------------------------------------------------------------
-begin game
+lork_stage_begin game
 werror=OFF
 [ "${CI:-}" = "true" ] && werror=ON
 commit=$(git rev-parse --short=12 HEAD 2>/dev/null || true)
@@ -320,9 +314,9 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DLORK_WERROR="$werro
 }
 rm -f -- "$build-configure.log"
 cmake --build "$build" --parallel "$jobs"
-end
+lork_stage_end
 
-begin pack
+lork_stage_begin pack
 page=$build/page
 rm -rf -- "$page" "$build/$name.tar.xz"
 cmake --install "$build" --prefix "$page/$name" >/dev/null
@@ -337,21 +331,20 @@ find "$page/$name" -exec touch -h -d "@$stamp" {} +
 packed=$build/$name.tar.xz
 echo "$packed: $(wc -c <"$packed") bytes; lork.wasm $(wc -c <"$page/$name/lork.wasm") bytes," \
     "$(gzip -9 -c "$page/$name/lork.wasm" | wc -c) gzipped"
-end
+lork_stage_end
 
 if $run_tests; then
-    begin node
+    lork_stage_begin node
     ctest --test-dir "$build" --output-on-failure -j"$jobs"
-    end
+    lork_stage_end
 
-    begin browser
+    lork_stage_begin browser
     python3 web/browser_test.py "$page/$name"
     python3 web/accessibility_test.py "$page/$name"
-    end
+    lork_stage_end
 fi
 
-echo
-echo "${LORK_WEB_STAGE_PREFIX:-}web build done:$summary"
+lork_stage_report 0
 if $serve; then
     serve "$page/$name"
 fi

@@ -1,39 +1,45 @@
 #!/bin/sh
 # SPDX-FileCopyrightText: The lork developers
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Builds the game for 64-bit Windows on Debian and packs lork-VERSION-windows-x86_64.zip,
-# from Debian's own packages only:
-#   qt      Qt's qtbase for x86_64-w64-mingw32, built once from Debian's qt6-base source of
-#           the same version as this machine's Qt (its moc, rcc and uic serve as the host
-#           tools), and kept in the cache (below). Built again when the source version,
-#           the configure line or the compiler changes.
-#   game    lork.exe and its tests, built in build-windows/ against that Qt.
-#   zip     build-windows/lork-VERSION-windows-x86_64.zip: lork.exe, Qt's DLLs with the
-#           platform and style plugins, the compiler's runtime DLLs, pict/, a how-to-play
-#           text in Russian, the game's licence and those of Qt and the runtime; and
-#           beside it lork-VERSION-windows-x86_64-sources.zip: the game's release tarball,
-#           Qt's source package as it was built, and the descriptions (.dsc) of the
-#           compiler's source packages. The same commit gives the same bytes.
-# With --test, then also:
-#   wine    the Qt Test suite under wine, through ctest
-#   e2e     the unpacked zip under wine on Xvfb: the window comes up with no console, a
-#           click turns its handles and the board file is saved, twice, and the end of
-#           the session ends the game and frees its folder
-#   same    the zips built again from another clone in another folder, against a copy
-#           of Qt in another cache folder: the same bytes (windows/same_zip_test.sh)
-# With --qt, only the first: Qt is built into the cache, or found there.
-# With --can-test, nothing is built: it says why the tests cannot pass here, if they
-# cannot, and fails then.
-#
-# The cache is /var/cache/lork/windows/ (LORK_WINDOWS_CACHE), or ~/.cache/lork/windows/
-# for a user who cannot write there. One run at a time builds Qt there; another waits.
-#
-# usage: scripts/windows.sh [--test | --qt | --can-test]
+# Builds the game for 64-bit Windows on Debian and packs its zip; usage below says how.
 set -eu
 cd "$(dirname "$0")/.."
 source_dir=$(pwd -P)
+# shellcheck source=scripts/lib.sh
+. scripts/lib.sh
 
-usage="usage: scripts/windows.sh [--test | --qt | --can-test]"
+usage() {
+    cat <<'EOF'
+usage: scripts/windows.sh [--test | --qt | --can-test]
+Builds the game for 64-bit Windows on Debian and packs lork-VERSION-windows-x86_64.zip,
+from Debian's own packages only:
+  qt      Qt's qtbase for x86_64-w64-mingw32, built once from Debian's qt6-base source of
+          the same version as this machine's Qt (its moc, rcc and uic serve as the host
+          tools), and kept in the cache (below). Built again when the source version,
+          the configure line or the compiler changes.
+  game    lork.exe and its tests, built in build-windows/ against that Qt (the preset
+          windows of CMakePresets.json, with LORK_WINDOWS_QT naming that Qt).
+  zip     build-windows/lork-VERSION-windows-x86_64.zip: lork.exe, Qt's DLLs with the
+          platform and style plugins, the compiler's runtime DLLs, pict/, a how-to-play
+          text in Russian, the game's licence and those of Qt and the runtime; and
+          beside it lork-VERSION-windows-x86_64-sources.zip: the game's release tarball,
+          Qt's source package as it was built, and the descriptions (.dsc) of the
+          compiler's source packages. The same commit gives the same bytes.
+With --test, then also:
+  wine    the Qt Test suite under wine, through ctest
+  e2e     the unpacked zip under wine on Xvfb: the window comes up with no console, a
+          click turns its handles and the board file is saved, twice, and the end of
+          the session ends the game and frees its folder
+  same    the zips built again from another clone in another folder, against a copy
+          of Qt in another cache folder: the same bytes (windows/same_zip_test.sh)
+With --qt, only the first: Qt is built into the cache, or found there.
+With --can-test, nothing is built: it says why the tests cannot pass here, if they
+cannot, and fails then.
+
+The cache is /var/cache/lork/windows/ (LORK_WINDOWS_CACHE), or ~/.cache/lork/windows/
+for a user who cannot write there. One run at a time builds Qt there; another waits.
+EOF
+}
 run_tests=false qt_only=false can_test=false
 for argument in "$@"; do
     case $argument in
@@ -41,18 +47,17 @@ for argument in "$@"; do
     --qt) qt_only=true ;;
     --can-test) can_test=true ;;
     -h | --help)
-        sed -n '2,30p' "$0" | cut -c3-
-        echo "$usage"
+        usage
         exit 0
         ;;
     *)
-        echo "windows.sh: unknown argument $argument; $usage" >&2
+        echo "windows.sh: unknown argument $argument; usage: scripts/windows.sh [--test | --qt | --can-test]" >&2
         exit 2
         ;;
     esac
 done
 if $run_tests && $qt_only; then
-    echo "windows.sh: --test or --qt, not both; $usage" >&2
+    echo "windows.sh: --test or --qt, not both; usage: scripts/windows.sh [--test | --qt | --can-test]" >&2
     exit 2
 fi
 
@@ -88,17 +93,7 @@ fi
 mkdir -p -- "$cache"
 
 jobs=$(nproc)
-summary=""
-begin() {
-    echo
-    echo "=== windows: $1 ==="
-    stage=$1
-    started=$(date +%s)
-}
-end() {
-    summary="$summary
-  $stage: $(($(date +%s) - started)) s${1:+ ($1)}"
-}
+LORK_STAGE_PREFIX="windows: "
 
 # --- qt ---------------------------------------------------------------------------------
 # The host tools (moc, rcc, uic...) are this machine's, so the Windows Qt must be the
@@ -179,7 +174,7 @@ key=$(printf '%s\n' "$qt_source_version" "$qt_options" "$compiler" "$toolchain" 
     sha256sum | cut -c1-16)
 qt_prefix=$cache/qt-$qt_source_version-$key
 
-begin qt
+lork_stage_begin qt
 # A second run waits here while another builds Qt into the same cache.
 exec 8>>"$cache/qt.lock"
 if ! flock -n 8; then
@@ -188,29 +183,17 @@ if ! flock -n 8; then
 fi
 if [ -f "$qt_prefix/lork-qt-key" ]; then
     echo "Qt $qt_source_version for Windows is in $qt_prefix"
-    end "cached"
+    lork_stage_end_note cached
 else
     echo "Building Qt $qt_source_version for Windows into $qt_prefix"
     work=$cache/build-$key
     # A failed build's folder stays for a look at its logs until the next build.
     rm -rf -- "$cache"/build-* "$qt_prefix"
-    mkdir -p -- "$work/apt/lists/partial" "$work/apt/cache/archives/partial" "$qt_prefix"
-
-    # The source comes through apt from the mirror this machine already uses, with a
-    # source line and package lists of its own, so /etc/apt is left as it is.
-    mirror=$(scripts/debian-mirror.sh)
-    # shellcheck disable=SC1091
-    codename=$(. /etc/os-release && echo "$VERSION_CODENAME")
-    printf 'deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] %s %s main\n' \
-        "$mirror" "$codename" "$mirror" "$codename-updates" >"$work/apt/sources.list"
-    set -- -o Dir::Etc::SourceList="$work/apt/sources.list" -o Dir::Etc::SourceParts=/nonexistent \
-        -o Dir::State::Lists="$work/apt/lists" -o Dir::Cache="$work/apt/cache"
-    apt-get "$@" -q update
+    mkdir -p -- "$qt_prefix"
     # Qt's source package is kept with the Qt built from it, for the zip of sources that
     # goes beside the game's zip; so are the descriptions (.dsc) of the compiler's source
     # packages, which name their source tarballs and the GCC source they build from.
-    mkdir -p -- "$work/source"
-    (cd "$work/source" && apt-get "$@" -q source --download-only "qt6-base=$qt_source_version")
+    lork_qt_source "$work" "$work/qtbase" "$qt_source_version"
     # The binary packages' versions say which GCC they were built from: 12.2.0-14+deb12u1
     # in 12.2.0-14+deb12u1+25.2, where 25.2 is gcc-mingw-w64's own.
     gcc_binary_version=$(dpkg-query -W -f='${Version}' g++-mingw-w64-x86-64-posix)
@@ -222,13 +205,9 @@ else
     # gcc-mingw-w64's own .dsc names that GCC too, in its build dependencies.
     for compiler_source in "gcc-mingw-w64=$gcc_source_version" "mingw-w64=$mingw_source_version" \
         "gcc-${gcc_version%%.*}=$gcc_version"; do
-        (cd "$work/source" && apt-get "$@" -q source --download-only --dsc-only "$compiler_source") ||
+        lork_source_download "$work" "$work/source" --dsc-only "$compiler_source" ||
             echo "windows.sh: note: no source of $compiler_source in the mirror"
     done
-    dpkg-source -x "$work"/source/qt6-base_*.dsc "$work/qtbase" >"$work/unpack.log" 2>&1 || {
-        cat "$work/unpack.log"
-        exit 1
-    }
 
     printf '%s\n' "$toolchain" >"$qt_prefix/mingw-w64-toolchain.cmake"
     # The build folder's path, which names the cache, stays out of the DLLs (a few of
@@ -257,6 +236,7 @@ else
     mkdir -p -- "$qt_prefix/licenses"
     cp "$work/qtbase/LICENSES/"*.txt "$qt_prefix/licenses/"
     cp "$work/qtbase/debian/copyright" "$qt_prefix/licenses/debian-copyright"
+    # shellcheck disable=SC2086
     printf '%s\n' $qt_options -DCMAKE_TOOLCHAIN_FILE=mingw-w64-toolchain.cmake \
         "-DCMAKE_C_FLAGS=-ffile-prefix-map=BUILD/=/" "-DCMAKE_CXX_FLAGS=-ffile-prefix-map=BUILD/=/" \
         "(BUILD: the folder that holds the unpacked source, qtbase/, and the build, build/)" \
@@ -271,22 +251,21 @@ else
     for old in "$cache"/qt-*; do
         [ "$old" = "$qt_prefix" ] || rm -rf -- "$old"
     done
-    end "built"
+    lork_stage_end_note built
 fi
 exec 8>&-
 if $qt_only; then
-    echo
-    echo "Qt for Windows done:$summary"
+    lork_stage_report 0
     exit 0
 fi
 
 # --- game and zip -----------------------------------------------------------------------
-begin game
+lork_stage_begin game
 werror=OFF
 [ "${CI:-}" = "true" ] && werror=ON
 version=$(sed -n 's/^project(lork VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 commit=$(git rev-parse --short=12 HEAD 2>/dev/null || true)
-build=build-windows
+build="build-windows"
 # A build folder set up with another Qt starts afresh: CMake keeps the Qt it found first.
 if [ -f "$build/CMakeCache.txt" ] && ! grep -q "^Qt6_DIR:PATH=$qt_prefix/" "$build/CMakeCache.txt"; then
     rm -rf -- "$build"
@@ -311,10 +290,9 @@ name=lork-$version-windows-x86_64
 # their own file names into the game, as a failed check would name them).
 SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct 2>/dev/null || date +%s)}
 export SOURCE_DATE_EPOCH
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DLORK_WERROR="$werror" \
-    -DCMAKE_TOOLCHAIN_FILE="$qt_prefix/lib/cmake/Qt6/qt.toolchain.cmake" \
-    -DCMAKE_EXE_LINKER_FLAGS=-Wl,--no-insert-timestamp \
-    -DCMAKE_CXX_FLAGS="-ffile-prefix-map=$source_dir/= -ffile-prefix-map=$qt_prefix/=qt/" \
+# The preset holds the rest: Ninja, Release, the toolchain of that Qt, no link time, and
+# the clone's and the Qt cache's paths mapped away.
+LORK_WINDOWS_QT=$qt_prefix LORK_WERROR=$werror cmake --preset windows \
     -DLORK_SOURCE_COMMIT="$commit" -DLORK_SOURCE_TARBALL="$tarball" \
     -DLORK_SOURCES_ZIP="$name-sources.zip" >"$build-configure.log" 2>&1 || {
     cat "$build-configure.log"
@@ -326,11 +304,11 @@ rm -f -- "$build-configure.log"
 if [ "$(cat "$build/source-date-epoch" 2>/dev/null)" != "$SOURCE_DATE_EPOCH" ]; then
     find "$build" -path "$build/same" -prune -o -path '*/.rcc/qrc_*.cpp' -exec rm -f -- {} +
 fi
-cmake --build "$build" --parallel "$jobs"
+cmake --build --preset windows --parallel "$jobs"
 printf '%s\n' "$SOURCE_DATE_EPOCH" >"$build/source-date-epoch"
-end
+lork_stage_end
 
-begin zip
+lork_stage_begin zip
 packed=$build/zip
 rm -rf -- "$packed" "$build/$name.zip" "$build/$name-sources.zip"
 cmake --install "$build" --prefix "$packed/$name" >/dev/null
@@ -352,25 +330,24 @@ zip_folder() {
 zip_folder "$name"
 zip_folder "$name-sources"
 zip=$build/$name.zip
-end
+lork_stage_end
 
 if $run_tests; then
-    begin wine
+    lork_stage_begin wine
     # The wine folder is made once by the first test; the server is ended afterwards.
     status=0
-    ctest --test-dir "$build" --output-on-failure -j"$jobs" || status=$?
+    LORK_WINDOWS_QT=$qt_prefix ctest --preset windows -j"$jobs" || status=$?
     WINEPREFIX=$source_dir/$build/tests/wine wineserver -k 2>/dev/null || true
     [ "$status" -eq 0 ] || exit "$status"
-    end
+    lork_stage_end
 
-    begin e2e
+    lork_stage_begin e2e
     xvfb-run -a -s "-screen 0 1024x768x24" python3 windows/zip_test.py "$zip"
-    end
+    lork_stage_end
 
-    begin same
+    lork_stage_begin same
     windows/same_zip_test.sh "$build" "$qt_prefix"
-    end
+    lork_stage_end
 fi
 
-echo
-echo "Windows build done:$summary"
+lork_stage_report 0

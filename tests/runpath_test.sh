@@ -12,7 +12,10 @@ bad=0
 list=$(mktemp)
 trap 'rm -f "$list"' EXIT
 # The install tests' scratch copies come and go while this runs; they are the same programs.
-find "$build" -type f -perm -u+x ! -path '*/CMakeFiles/*' ! -path '*/packaging/tests/*' >"$list"
+# Their folders are pruned, not only left out of the list: find would still walk into them
+# and fail on an entry removed under it.
+find "$build" \( -path '*/CMakeFiles' -o -path '*/packaging/tests' \) -prune -o \
+    -type f -perm -u+x -print >"$list"
 while IFS= read -r file; do
     # Only ELF files: the build also holds executable scripts.
     [ "$(head -c 4 "$file" | od -An -c | tr -d ' ')" = "177ELF" ] || continue

@@ -1,11 +1,19 @@
 #!/bin/sh
 # SPDX-FileCopyrightText: The lork developers
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Renders the window under every font, style and scale that the desktop tests try, and
-# writes the gallery docs/desktops.md with the pictures in docs/desktops/, reduced to 256
-# colours so that they stay small.
-#   tools/desktop_gallery.sh [build folder, by default build-test]
+# Renders the window under every desktop the tests try, into docs/; usage below says how.
 set -eu
+case ${1:-} in
+-h | --help)
+    cat <<'EOF'
+usage: tools/desktop_gallery.sh [BUILD]   (BUILD is build-test/ unless given)
+Renders the window under every font, style and scale that the desktop tests try, and
+writes the gallery docs/desktops.md with the pictures in docs/desktops/, reduced to 256
+colours so that they stay small.
+EOF
+    exit 0
+    ;;
+esac
 cd "$(dirname "$0")/.."
 build=${1:-build-test}
 
@@ -85,4 +93,4 @@ TEXT
         done
     done
 } >docs/desktops.md
-echo "Wrote docs/desktops.md and $(ls docs/desktops/*.png | wc -l) pictures in docs/desktops/"
+echo "Wrote docs/desktops.md and $(find docs/desktops -name "*.png" | wc -l) pictures in docs/desktops/"

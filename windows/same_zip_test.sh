@@ -1,23 +1,38 @@
 #!/bin/sh
 # SPDX-FileCopyrightText: The lork developers
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Builds the Windows zips a second time and compares them with the first, byte for byte:
-# from a fresh clone of the same commit (with the same changes not yet committed, if any)
-# in another folder, with another umask, time zone and locale, and against a copy of the
-# same Qt in a cache folder of its own beside the first one's, so that neither the clone's
-# path nor the cache's reaches the zips. One thing of the cache's path does: GNU ld orders
-# lork.exe's imported DLLs by the paths of their import libraries, so a Qt cached at a path
-# that sorts before the system's (/usr/x86_64-w64-mingw32), as a home folder's does, lists
-# Qt's DLLs first, and one that sorts after (/var/cache/lork/windows) lists them last. The
-# copy is made beside the first cache, on the same side. Qt itself is not built a second
-# time: that would take twenty
-# minutes on two cores, and its build folder's path is kept out of the DLLs by name
-# (scripts/windows.sh maps it away); a copy shows all that a cache path can change once
-# Qt is built.
-# usage: windows/same_zip_test.sh BUILD QT_PREFIX
-#   BUILD      the first run's build folder, with the zips in it (build-windows)
-#   QT_PREFIX  the Qt that run used, in the cache
+# Builds the Windows zips a second time and compares them with the first; usage below
+# says how and why.
 set -eu
+usage() {
+    cat <<'EOF'
+usage: windows/same_zip_test.sh BUILD QT_PREFIX
+  BUILD      the first run's build folder, with the zips in it (build-windows)
+  QT_PREFIX  the Qt that run used, in the cache
+Builds the Windows zips a second time and compares them with the first, byte for byte:
+from a fresh clone of the same commit (with the same changes not yet committed, if any)
+in another folder, with another umask, time zone and locale, and against a copy of the
+same Qt in a cache folder of its own beside the first one's, so that neither the clone's
+path nor the cache's reaches the zips. One thing of the cache's path does: GNU ld orders
+lork.exe's imported DLLs by the paths of their import libraries, so a Qt cached at a path
+that sorts before the system's (/usr/x86_64-w64-mingw32), as a home folder's does, lists
+Qt's DLLs first, and one that sorts after (/var/cache/lork/windows) lists them last. The
+copy is made beside the first cache, on the same side. Qt itself is not built a second
+time: that would take twenty minutes on two cores, and its build folder's path is kept
+out of the DLLs by name (scripts/windows.sh maps it away); a copy shows all that a cache
+path can change once Qt is built.
+EOF
+}
+case ${1:-} in
+-h | --help)
+    usage
+    exit 0
+    ;;
+esac
+if [ $# -ne 2 ]; then
+    usage >&2
+    exit 2
+fi
 cd "$(dirname "$0")/.."
 source_dir=$(pwd -P)
 build=$(cd "$1" && pwd -P)
