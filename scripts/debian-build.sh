@@ -188,7 +188,7 @@ cat >"$out/sbuild.conf" <<CONFIG
 \$autopkgtest_require_success = 1;
 \$autopkgtest_root_args = [''];
 \$autopkgtest_virt_server = $test_server;
-\$autopkgtest_virt_server_opts = [$test_server_opts];
+\$autopkgtest_virt_server_options = [$test_server_opts];
 # The minimal tarball's package lists may be older than the mirror.
 \$autopkgtest_opts = ['--setup-commands=apt-get -q update', '--output-dir=$out/autopkgtest'];
 1;
