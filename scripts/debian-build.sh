@@ -170,7 +170,9 @@ end
 begin "build, lintian, piuparts and autopkgtest (sbuild)"
 # A configuration of sbuild's own, so that nothing in ~/.sbuildrc changes the build; sbuild
 # reads it in Perl. The build runs as the user sbuild, not as root. Each check must pass
-# for the build to pass: sbuild only notes a failed one by default.
+# for the build to pass: sbuild only notes a failed one by default. sbuild is not told the
+# release: it would write it into the .changes in place of debian/changelog's, and lintian
+# warns of the mismatch; the chroot is of the release all the same.
 cat >"$out/sbuild.conf" <<CONFIG
 \$chroot_mode = '$mode';
 \$build_user = 'sbuild';
@@ -193,7 +195,7 @@ cat >"$out/sbuild.conf" <<CONFIG
 \$autopkgtest_opts = ['--setup-commands=apt-get -q update', '--output-dir=$out/autopkgtest'];
 1;
 CONFIG
-if ! SBUILD_CONFIG=$out/sbuild.conf sbuild --chroot="$build_chroot" --dist="$release" \
+if ! SBUILD_CONFIG=$out/sbuild.conf sbuild --chroot="$build_chroot" \
     --build-dir="$out" --jobs="$(nproc)" "$dsc" >"$out/sbuild.log" 2>&1; then
     tail -n 150 "$out/sbuild.log" >&2
     echo "debian-build.sh: sbuild failed for $dsc (its log: $out/sbuild.log)" >&2
