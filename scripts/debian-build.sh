@@ -170,11 +170,12 @@ end
 begin "build, lintian, piuparts and autopkgtest (sbuild)"
 # A configuration of sbuild's own, so that nothing in ~/.sbuildrc changes the build; sbuild
 # reads it in Perl. The build runs as the user sbuild, not as root. Each check must pass
-# for the build to pass: sbuild only notes a failed one by default. sbuild is not told the
-# release: it would write it into the .changes in place of debian/changelog's, and lintian
-# warns of the mismatch; the chroot is of the release all the same.
+# for the build to pass: sbuild only notes a failed one by default. The release is
+# set here, not with --dist, which would also write it into the .changes in place of
+# debian/changelog's, and lintian warns of the mismatch.
 cat >"$out/sbuild.conf" <<CONFIG
 \$chroot_mode = '$mode';
+\$distribution = '$release';
 \$build_user = 'sbuild';
 \$run_lintian = 1;
 \$lintian_require_success = 1;
