@@ -2,12 +2,14 @@
 # SPDX-FileCopyrightText: The lork developers
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the package as Debian builds it and proves it as Debian does, with Debian's own
-# tools, in build-debian/. This script only feeds them: it makes their chroot tarballs once
-# (mmdebstrap), hands the source package to sbuild with a configuration of its own, and
-# checks the .deb's contents, which no Debian tool knows about.
+# tools, in build-debian/. They do the work; this script is kept for what none of them
+# does: it picks the chroot mode this machine allows, keeps their chroot tarballs
+# (mmdebstrap makes them), hands the source package to sbuild with a configuration of its
+# own, and checks what the .deb holds, which no Debian tool knows about.
 #   build        sbuild builds the source package (scripts/package.sh --source) in a fresh
-#                chroot of the release (--chroot-mode=unshare, from an mmdebstrap buildd
-#                tarball), as a user, without network, with the test suite on
+#                chroot of the release unpacked from an mmdebstrap buildd tarball, as a
+#                user, with the test suite on (-O2 with _GLIBCXX_ASSERTIONS, as
+#                debian/rules builds the game), and without network where it unshares
 #   lintian      sbuild runs the release's own lintian --pedantic on the upload in that
 #                chroot: no error and no warning (but initial-upload-closes-no-bugs: there
 #                is no bug number for the first upload yet)
@@ -18,10 +20,12 @@
 #   check        the .deb, its -dbgsym and lintian again, from this machine's side
 #                (packaging/tests/deb_package_test.sh); it reads the libraries installed
 #                here, so it runs only for this machine's own release
+# sbuild and autopkgtest unshare their chroots (--chroot-mode=unshare) where Linux lets
+# them make a user namespace: on a machine or in a container. Linux lets none be made in a
+# chroot, and CI may run in one: there schroot makes their chroots from the same tarballs.
 # The tarballs are kept in /var/cache/lork/sbuild/ (LORK_SBUILD_CACHE), named after the
 # release, the variant and what mmdebstrap is asked for, so a change there makes new ones.
-# Needs root, user namespaces (sbuild and autopkgtest unshare their chroots: a plain chroot
-# cannot, a container or a machine can), and the Debian mirror apt here uses.
+# Needs root, and the Debian mirror apt here uses.
 # usage: scripts/debian-build.sh [bookworm|trixie]   (this machine's release by default)
 set -eu
 cd "$(dirname "$0")/.."
@@ -55,10 +59,7 @@ scripts/install-deps.sh sbuild mmdebstrap uidmap piuparts autopkgtest lintian ap
 for file in /etc/subuid /etc/subgid; do
     grep -q '^root:' "$file" 2>/dev/null || echo 'root:100000:65536' >>"$file"
 done
-# sbuild and autopkgtest unshare their chroots where Linux lets them make a user namespace:
-# as root on a machine or in a container. It lets none be made in a chroot, and CI may run
-# in one; there schroot makes their chroots from the same tarballs, as sbuild's own
-# documentation sets it up, and the build keeps the network it has.
+# In a chroot, schroot's sessions have no network namespace: the build keeps the network.
 if unshare --user --map-root-user true 2>/dev/null; then
     mode=unshare
 else
@@ -143,6 +144,9 @@ begin "source package and chroot tarballs"
 scripts/package.sh --source
 dsc=$(find build-pkg -maxdepth 1 -name 'lork_*.dsc')
 [ -n "$dsc" ] || { echo "debian-build.sh: scripts/package.sh made no .dsc in build-pkg/" >&2; exit 1; }
+version=${dsc##*/lork_}
+version=${version%.dsc}
+distribution=$(dpkg-parsechangelog -l "build-pkg/lork-${version%-*}/debian/changelog" -SDistribution)
 buildd=$(tarball buildd)
 minbase=$(tarball minbase)
 echo "build chroot: $buildd"
@@ -170,12 +174,12 @@ end
 begin "build, lintian, piuparts and autopkgtest (sbuild)"
 # A configuration of sbuild's own, so that nothing in ~/.sbuildrc changes the build; sbuild
 # reads it in Perl. The build runs as the user sbuild, not as root. Each check must pass
-# for the build to pass: sbuild only notes a failed one by default. The release is
-# set here, not with --dist, which would also write it into the .changes in place of
-# debian/changelog's, and lintian warns of the mismatch.
+# for the build to pass: sbuild only notes a failed one by default. sbuild writes the
+# distribution it is given into the .changes, and lintian warns when that is not
+# debian/changelog's: so it is given that one, and the chroot is of the release.
 cat >"$out/sbuild.conf" <<CONFIG
 \$chroot_mode = '$mode';
-\$distribution = '$release';
+\$distribution = '$distribution';
 \$build_user = 'sbuild';
 \$run_lintian = 1;
 \$lintian_require_success = 1;
