@@ -153,7 +153,7 @@ echo "build chroot: $buildd"
 echo "test chroot:  $minbase"
 if [ "$mode" = unshare ]; then
     build_chroot=$buildd
-    test_server="'unshare'" test_server_opts="'--tarball=$minbase'"
+    test_server="'unshare', '--tarball=$minbase'"
 else
     # Each schroot session unpacks the tarball afresh and throws it away at its end.
     for variant in buildd minbase; do
@@ -167,7 +167,7 @@ root-users=root
 SCHROOT
     done
     build_chroot=lork-$release-buildd
-    test_server="'schroot'" test_server_opts="'lork-$release-minbase'"
+    test_server="'schroot', 'lork-$release-minbase'"
 fi
 end
 
@@ -187,17 +187,18 @@ cat >"$out/sbuild.conf" <<CONFIG
     '--suppress-tags', 'initial-upload-closes-no-bugs'];
 \$run_piuparts = 1;
 \$piuparts_require_success = 1;
-\$piuparts_root_args = [''];
+# sbuild runs them with a PATH of its own, which lacks the sbin folders that piuparts needs.
+\$piuparts_root_args = ['env', 'PATH=/usr/sbin:/usr/bin:/sbin:/bin'];
 # lork is not in Debian, so there is no older version to upgrade from.
 \$piuparts_opts = ['--distribution=$release', '--mirror=$mirror main', '--basetgz=$minbase',
     '--no-upgrade-test', '--pedantic-purge-test'];
 \$run_autopkgtest = 1;
 \$autopkgtest_require_success = 1;
-\$autopkgtest_root_args = [''];
-\$autopkgtest_virt_server = $test_server;
-\$autopkgtest_virt_server_options = [$test_server_opts];
-# The minimal tarball's package lists may be older than the mirror.
-\$autopkgtest_opts = ['--setup-commands=apt-get -q update', '--output-dir=$out/autopkgtest'];
+\$autopkgtest_root_args = ['env', 'PATH=/usr/sbin:/usr/bin:/sbin:/bin'];
+# The minimal tarball's package lists may be older than the mirror. Without a virt server
+# here, sbuild would run the tests on this machine itself (autopkgtest's null server).
+\$autopkgtest_opts = ['--setup-commands=apt-get -q update', '--output-dir=$out/autopkgtest',
+    '--', $test_server];
 1;
 CONFIG
 if ! SBUILD_CONFIG=$out/sbuild.conf sbuild --chroot="$build_chroot" \
