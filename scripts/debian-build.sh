@@ -207,8 +207,9 @@ if ! SBUILD_CONFIG=$out/sbuild.conf sbuild --chroot="$build_chroot" \
     echo "debian-build.sh: sbuild failed for $dsc (its log: $out/sbuild.log)" >&2
     exit 1
 fi
-grep -E '^([0-9]+% tests passed|Total Test time)|^(Lintian|Piuparts|Autopkgtest): |^Status: ' \
-    "$out/sbuild.log" || true
+# sbuild's own log of the build, beside the packages.
+grep -E '^([0-9]+% tests passed|Total Test time)|^(Lintian|Piuparts|Autopkgtest|Status): ' \
+    "$out/lork_${version}_$(dpkg --print-architecture).build" || true
 cat "$out/autopkgtest/summary" 2>/dev/null || true
 changes=$(find "$out" -maxdepth 1 -name 'lork_*_*.changes' ! -name '*_source.changes')
 [ -n "$changes" ] || { echo "debian-build.sh: sbuild made no .changes in $out" >&2; exit 1; }
