@@ -147,8 +147,12 @@ dsc=$(find build-pkg -maxdepth 1 -name 'lork_*.dsc')
 version=${dsc##*/lork_}
 version=${version%.dsc}
 distribution=$(dpkg-parsechangelog -l "build-pkg/lork-${version%-*}/debian/changelog" -SDistribution)
-buildd=$(tarball buildd)
+# Side by side: making them waits on the mirror and on dpkg more than on the processor.
+tarball buildd >"$out/buildd-tarball" &
+making=$!
 minbase=$(tarball minbase)
+wait "$making" || exit 1
+buildd=$(cat "$out/buildd-tarball")
 echo "build chroot: $buildd"
 echo "test chroot:  $minbase"
 if [ "$mode" = unshare ]; then
