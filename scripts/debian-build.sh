@@ -193,9 +193,11 @@ cat >"$out/sbuild.conf" <<CONFIG
 \$piuparts_require_success = 1;
 # sbuild runs them with a PATH of its own, which lacks the sbin folders that piuparts needs.
 \$piuparts_root_args = ['env', 'PATH=/usr/sbin:/usr/bin:/sbin:/bin'];
-# lork is not in Debian, so there is no older version to upgrade from.
+# lork is not in Debian, so there is no older version to upgrade from. The debconf of
+# Debian 13 leaves a scratch folder of its own behind, which the piuparts of Debian 12 does
+# not know yet (seen when this machine's Debian 12 proves Debian 13's package).
 \$piuparts_opts = ['--distribution=$release', '--mirror=$mirror main', '--basetgz=$minbase',
-    '--no-upgrade-test', '--pedantic-purge-test'];
+    '--no-upgrade-test', '--pedantic-purge-test', '--ignore=/var/cache/debconf/tmp.ci/'];
 \$run_autopkgtest = 1;
 \$autopkgtest_require_success = 1;
 \$autopkgtest_root_args = ['env', 'PATH=/usr/sbin:/usr/bin:/sbin:/bin'];
