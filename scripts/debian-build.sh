@@ -114,6 +114,7 @@ trap 'exit 129' HUP
 tarball() {
     variant=$1
     shift
+    # shellcheck disable=SC2016 # "$1" is the chroot, for mmdebstrap's hook to expand
     set -- --variant="$variant" --dpkgopt=force-unsafe-io \
         --customize-hook='echo "man-db man-db/auto-update boolean false" | chroot "$1" debconf-set-selections' \
         "$@"
