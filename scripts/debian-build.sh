@@ -1,47 +1,76 @@
 #!/bin/sh
 # SPDX-FileCopyrightText: The lork developers
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Builds the package as Debian builds it, for this machine's Debian release, and tries the
-# built package every way Debian does, in build-debian/:
-#   build        the source package (scripts/package.sh --source) built by pbuilder in a
-#                clean chroot (scripts/clean-chroot.sh), as a user, without network, with
-#                the test suite on
-# then, side by side, as they wait on apt and the disk more than on the processor:
-#   autopkgtest  debian/tests against the built .deb, in another fresh clean chroot
-#   check        the .deb, its -dbgsym and lintian --pedantic on the whole upload
-#                (packaging/tests/deb_package_test.sh)
-#   piuparts     install, remove and purge of the same .deb (scripts/piuparts.sh)
-# The chroots of the build and of the autopkgtests are on a tmpfs of their own each, so that
-# they are unpacked and thrown away fast.
+# Builds the package as Debian builds it and proves it as Debian does, with Debian's own
+# tools, in build-debian/. They do the work; this script is kept for what none of them
+# does: it picks the chroot mode this machine allows, keeps their chroot tarballs
+# (mmdebstrap makes them), hands the source package to sbuild with a configuration of its
+# own, and checks what the .deb holds, which no Debian tool knows about.
+#   build        sbuild builds the source package (scripts/package.sh --source) in a fresh
+#                chroot of the release unpacked from an mmdebstrap buildd tarball, as a
+#                user, with the test suite on (-O2 with _GLIBCXX_ASSERTIONS, as
+#                debian/rules builds the game), and without network where it unshares
+#   lintian      sbuild runs the release's own lintian --pedantic on the upload in that
+#                chroot: no error and no warning (but initial-upload-closes-no-bugs: there
+#                is no bug number for the first upload yet)
+#   piuparts     sbuild has piuparts install, remove and purge the packages in a clean
+#                minimal chroot of the release (an mmdebstrap minbase tarball)
+#   autopkgtest  sbuild runs debian/tests against the built packages in another chroot
+#                made from the minimal tarball, so that the package brings all it needs
+#   check        the .deb, its -dbgsym and lintian again, from this machine's side
+#                (packaging/tests/deb_package_test.sh); it reads the libraries installed
+#                here, so it runs only for this machine's own release
+# sbuild and autopkgtest unshare their chroots (--chroot-mode=unshare) where Linux lets
+# them make a user namespace: on a machine or in a container. Linux lets none be made in a
+# chroot, and CI may run in one: there schroot makes their chroots from the same tarballs.
+# The tarballs are kept in /var/cache/lork/sbuild/ (LORK_SBUILD_CACHE), named after the
+# release, the variant and what mmdebstrap is asked for, so a change there makes new ones.
 # Needs root, and the Debian mirror apt here uses.
-# usage: scripts/debian-build.sh
+# usage: scripts/debian-build.sh [bookworm|trixie]   (this machine's release by default)
 set -eu
 cd "$(dirname "$0")/.."
-if [ $# -ne 0 ]; then
-    echo "usage: scripts/debian-build.sh (it takes no arguments)" >&2
-    exit 2
-fi
-if [ "$(id -u)" -ne 0 ]; then
-    echo "debian-build.sh: pbuilder, chroots and piuparts need root" >&2
-    exit 1
-fi
+usage="usage: scripts/debian-build.sh [bookworm|trixie]"
 # shellcheck disable=SC1091
-release=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
+own=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
+release=$own
+case $# in
+0) ;;
+1) release=$1 ;;
+*)
+    echo "$usage" >&2
+    exit 2
+    ;;
+esac
 case $release in
 bookworm | trixie) ;;
 *)
-    echo "debian-build.sh: this machine is Debian \"${release:-unknown}\", neither bookworm nor trixie" >&2
+    echo "debian-build.sh: \"${release:-unknown}\" is neither bookworm nor trixie; $usage" >&2
     exit 1
     ;;
 esac
-# Everything the stages below need, piuparts's too: they run side by side, and two of them
-# must not both be waiting for apt.
-scripts/install-deps.sh pbuilder autopkgtest lintian appstream binutils dpkg-dev util-linux \
-    piuparts debootstrap
+if [ "$(id -u)" -ne 0 ]; then
+    echo "debian-build.sh: piuparts needs root, and CI runs this as root" >&2
+    exit 1
+fi
+scripts/install-deps.sh sbuild mmdebstrap uidmap piuparts autopkgtest lintian appstream \
+    binutils dpkg-dev debian-archive-keyring
+# sbuild run as root unshares its chroots with root's subordinate ids; a fresh machine has
+# none, and sbuild then says no more than "Error creating chroot session".
+for file in /etc/subuid /etc/subgid; do
+    grep -q '^root:' "$file" 2>/dev/null || echo 'root:100000:65536' >>"$file"
+done
+# In a chroot, schroot's sessions have no network namespace: the build keeps the network.
+if unshare --user --map-root-user true 2>/dev/null; then
+    mode=unshare
+else
+    mode=schroot
+    scripts/install-deps.sh schroot
+    echo "debian-build.sh: no user namespace can be made here (a chroot?): sbuild and" \
+        "autopkgtest take their chroots from schroot"
+fi
 mirror=$(scripts/debian-mirror.sh)
-cache=${LORK_CHROOT_CACHE:-/var/cache/lork/chroot}
-debs=$cache/$release-debs
-mkdir -p -- "$debs"
+cache=${LORK_SBUILD_CACHE:-/var/cache/lork/sbuild}
+mkdir -p -- "$cache"
 
 out=build-debian
 rm -rf -- "$out"
@@ -60,41 +89,9 @@ end() {
     summary="$summary
   $stage: passed in $(($(date +%s) - started)) s"
 }
-testbed="" place=""
-# Processes whose root is the testbed: what the tests started and left.
-processes_in() {
-    for link in /proc/[0-9]*/root; do
-        target=$(readlink "$link" 2>/dev/null) || continue
-        case $target in
-        "$1" | "$1"/*)
-            pid=${link#/proc/}
-            echo "${pid%/root}"
-            ;;
-        esac
-    done
-}
-cleanup() {
+finish() {
     status=$?
     trap - EXIT INT TERM HUP
-    if [ -n "$place" ] && mountpoint -q "$place"; then
-        umount "$place" 2>/dev/null || umount -l "$place" || true
-    fi
-    [ -z "$place" ] || rmdir -- "$place" 2>/dev/null || true
-    if [ -n "$testbed" ]; then
-        pids=$(processes_in "$testbed")
-        # shellcheck disable=SC2086
-        [ -z "$pids" ] || { kill -KILL $pids 2>/dev/null || true; sleep 1; }
-        awk -v root="$testbed" '$5 == root || index($5, root "/") == 1 { print $5 }' \
-            /proc/self/mountinfo | sort -r | while IFS= read -r mount; do
-            umount "$mount" 2>/dev/null || umount -l "$mount" || true
-        done
-        if awk -v root="$testbed" 'index($5, root) == 1 { found = 1 } END { exit !found }' \
-            /proc/self/mountinfo; then
-            echo "debian-build.sh: the testbed $testbed is still mounted; it stays" >&2
-        else
-            rm -rf --one-file-system -- "$testbed"
-        fi
-    fi
     echo
     if [ "$status" -eq 0 ]; then
         echo "debian-build $release: all passed:$summary"
@@ -104,130 +101,138 @@ cleanup() {
     fi
     exit "$status"
 }
-trap cleanup EXIT
+trap finish EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
 trap 'exit 129' HUP
 
-begin "source package"
+# tarball VARIANT [MMDEBSTRAP OPTION...]: prints the path of the release's mmdebstrap
+# tarball of that variant, made first when it is not there. It is written beside its final
+# name and moved there, so a tarball that is there is whole; one run makes it at a time.
+# dpkg is told not to sync every file it unpacks and man-db not to index every manual page:
+# the chroots are thrown away.
+tarball() {
+    variant=$1
+    shift
+    # shellcheck disable=SC2016 # "$1" is the chroot, for mmdebstrap's hook to expand
+    set -- --variant="$variant" --dpkgopt=force-unsafe-io \
+        --customize-hook='echo "man-db man-db/auto-update boolean false" | chroot "$1" debconf-set-selections' \
+        "$@"
+    key=$(printf '%s\n' "$@" | sha256sum | cut -c1-12)
+    path=$cache/$release-$variant-$key.tar.gz
+    if [ ! -s "$path" ]; then
+        exec 8>"$path.lock"
+        flock 8
+        if [ ! -s "$path" ]; then
+            echo "mmdebstrap $release ($variant) from $mirror" >&2
+            work=$(mktemp -d "$cache/.$release-$variant.XXXXXX")
+            if ! mmdebstrap "$@" "$release" "$work/chroot.tar.gz" "$mirror" >"$work.log" 2>&1; then
+                tail -n 30 "$work.log" >&2
+                rm -rf -- "$work" "$work.log"
+                echo "debian-build.sh: mmdebstrap of $release ($variant) from $mirror failed" >&2
+                return 1
+            fi
+            mv -f -- "$work/chroot.tar.gz" "$path"
+            rm -rf -- "$work" "$work.log"
+        fi
+        exec 8>&-
+        rm -f -- "$path.lock"
+    fi
+    echo "$path"
+}
+
+begin "source package and chroot tarballs"
 scripts/package.sh --source
 dsc=$(find build-pkg -maxdepth 1 -name 'lork_*.dsc')
-clean=$(scripts/clean-chroot.sh "$release")
-buildbase=$(scripts/clean-chroot.sh "$release" --build)
-end
-
-begin "build in a clean chroot (pbuilder)"
-# The clean chroot may be older than the mirror: its package lists are fetched afresh.
-# dpkg is told not to sync every file it unpacks, and man-db not to index every manual
-# page (the chroot is thrown away).
-hooks=$out/hooks
-mkdir -p -- "$hooks"
-cat >"$hooks/D10fresh-lists" <<'HOOK'
-#!/bin/sh
-set -e
-echo force-unsafe-io >/etc/dpkg/dpkg.cfg.d/lork-unsafe-io
-echo 'man-db man-db/auto-update boolean false' | debconf-set-selections
-apt-get -q update
-HOOK
-chmod 755 "$hooks/D10fresh-lists"
-place=$(mktemp -d /var/tmp/lork-pbuilder-"$release".XXXXXX)
-mount -t tmpfs -o size=12g,mode=755 tmpfs "$place"
-# A configuration of its own, so that nothing in ~/.pbuilderrc changes the build. The
-# build runs as the user pbuilder, without network.
-cat >"$out/pbuilderrc" <<CONFIG
-BASETGZ="$buildbase"
-DISTRIBUTION="$release"
-MIRRORSITE="$mirror"
-BUILDRESULT="$out"
-APTCACHE="$debs"
-APTCACHEHARDLINK=no
-HOOKDIR="$hooks"
-BUILDPLACE="$place"
-USENETWORK=no
-# apt resolves the build dependencies, as on Debian's build daemons.
-PBUILDERSATISFYDEPENDSCMD=/usr/lib/pbuilder/pbuilder-satisfydepends-apt
-BUILDUSERID=1234
-BUILDUSERNAME=pbuilder
-CONFIG
-if ! pbuilder build --configfile "$out/pbuilderrc" --debbuildopts "--jobs=$(nproc)" \
-    "$dsc" >"$out/build.log" 2>&1; then
-    tail -n 150 "$out/build.log" >&2
-    echo "debian-build.sh: pbuilder could not build $dsc (its log: $out/build.log)" >&2
-    exit 1
-fi
-grep -E '^([0-9]+% tests passed|Total Test time)' "$out/build.log" || true
-changes=$(find "$out" -maxdepth 1 -name 'lork_*_*.changes' ! -name '*_source.changes')
-deb=$(find "$out" -maxdepth 1 -name 'lork_*.deb')
-[ -n "$changes" ] && [ -n "$deb" ] || { echo "debian-build.sh: pbuilder made no .changes and .deb in $out" >&2; exit 1; }
-(cd "$out" && sha256sum -- *.deb)
-umount "$place"
-rmdir -- "$place"
-place=""
-end
-
-begin "autopkgtest, package check and lintian, piuparts"
-# A fresh clean chroot of its own, so that the package brings everything the game needs.
-testbed=$(mktemp -d /var/tmp/lork-autopkgtest-"$release".XXXXXX)
-testbed=$(cd "$testbed" && pwd -P)
-mount -t tmpfs -o size=12g,mode=755 tmpfs "$testbed"
-mount --make-private "$testbed"
-tar -C "$testbed" --numeric-owner -xzf "$clean"
-cp -L /etc/resolv.conf "$testbed/etc/resolv.conf"
-printf '#!/bin/sh\nexit 101\n' >"$testbed/usr/sbin/policy-rc.d"
-chmod 755 "$testbed/usr/sbin/policy-rc.d"
-echo force-unsafe-io >"$testbed/etc/dpkg/dpkg.cfg.d/lork-unsafe-io"
-echo 'man-db man-db/auto-update boolean false' | chroot "$testbed" debconf-set-selections
-mount -t proc proc "$testbed/proc"
-mount -t sysfs sysfs "$testbed/sys"
-mount --bind /dev "$testbed/dev"
-mount --make-private "$testbed/dev"
-mount --bind /dev/pts "$testbed/dev/pts"
-mount --make-private "$testbed/dev/pts"
-mount -t tmpfs -o mode=1777,nosuid,nodev tmpfs "$testbed/dev/shm"
-# The packages fetched so far, copied in: a folder of apt's own, not one shared with
-# another apt, which might hold its lock just then.
-find "$debs" -maxdepth 1 -name '*.deb' -exec cp -t "$testbed/var/cache/apt/archives/" {} +
+[ -n "$dsc" ] || { echo "debian-build.sh: scripts/package.sh made no .dsc in build-pkg/" >&2; exit 1; }
 version=${dsc##*/lork_}
 version=${version%.dsc}
-
-# side NAME COMMAND...: runs a command in the background, its output in build-debian/NAME.log
-side() {
-    name=$1
-    shift
-    (
-        began=$(date +%s)
-        status=0
-        "$@" >"$out/$name.log" 2>&1 || status=$?
-        echo "$status $(($(date +%s) - began))" >"$out/$name.status"
-    ) &
-}
-autopkgtests() {
-    chroot "$testbed" apt-get -q update
-    # The tests come from the source tree that was built; the binaries are the built ones.
-    autopkgtest --output-dir "$out/autopkgtest" "$deb" "build-pkg/lork-${version%-*}/" \
-        -- chroot "$testbed"
-}
-side autopkgtest autopkgtests
-side check sh packaging/tests/deb_package_test.sh "$changes" "$out/check"
-side piuparts scripts/piuparts.sh "$deb"
-wait
-failed=""
-for name in autopkgtest check piuparts; do
-    read -r status seconds <"$out/$name.status" || { status=1 seconds=0; }
-    echo
-    echo "--- $name: $([ "$status" -eq 0 ] && echo passed || echo "FAILED ($status)") in $seconds s"
-    case $name in
-    autopkgtest) cat "$out/autopkgtest/summary" 2>/dev/null || true ;;
-    check) sed -n '/^running with root/,$p' "$out/check.log" ;;
-    piuparts) tail -n 3 "$out/piuparts.log" ;;
-    esac
-    if [ "$status" -ne 0 ]; then
-        tail -n 80 "$out/$name.log" >&2
-        failed="$failed $name"
-    fi
-done
-if [ -n "$failed" ]; then
-    echo "debian-build.sh: failed:$failed (their logs are in $out/)" >&2
-    exit 1
+distribution=$(dpkg-parsechangelog -l "build-pkg/lork-${version%-*}/debian/changelog" -SDistribution)
+# Side by side: making them waits on the mirror and on dpkg more than on the processor.
+tarball buildd >"$out/buildd-tarball" &
+making=$!
+minbase=$(tarball minbase)
+wait "$making" || exit 1
+buildd=$(cat "$out/buildd-tarball")
+echo "build chroot: $buildd"
+echo "test chroot:  $minbase"
+if [ "$mode" = unshare ]; then
+    build_chroot=$buildd
+    test_server="'unshare', '--tarball=$minbase'"
+else
+    # Each schroot session unpacks the tarball afresh and throws it away at its end.
+    for variant in buildd minbase; do
+        eval "file=\$$variant"
+        cat >"/etc/schroot/chroot.d/lork-$release-$variant" <<SCHROOT
+[lork-$release-$variant]
+type=file
+file=$file
+profile=sbuild
+root-users=root
+SCHROOT
+    done
+    build_chroot=lork-$release-buildd
+    test_server="'schroot', 'lork-$release-minbase'"
 fi
 end
+
+begin "build, lintian, piuparts and autopkgtest (sbuild)"
+# A configuration of sbuild's own, so that nothing in ~/.sbuildrc changes the build; sbuild
+# reads it in Perl. The build runs as the user sbuild, not as root. Each check must pass
+# for the build to pass: sbuild only notes a failed one by default. sbuild writes the
+# distribution it is given into the .changes, and lintian warns when that is not
+# debian/changelog's: so it is given that one, and the chroot is of the release.
+cat >"$out/sbuild.conf" <<CONFIG
+\$chroot_mode = '$mode';
+\$distribution = '$distribution';
+\$build_user = 'sbuild';
+\$run_lintian = 1;
+\$lintian_require_success = 1;
+\$lintian_opts = ['--pedantic', '--display-info', '--fail-on', 'error,warning',
+    '--suppress-tags', 'initial-upload-closes-no-bugs'];
+\$run_piuparts = 1;
+\$piuparts_require_success = 1;
+# sbuild runs them with a PATH of its own, which lacks the sbin folders that piuparts needs.
+\$piuparts_root_args = ['env', 'PATH=/usr/sbin:/usr/bin:/sbin:/bin'];
+# lork is not in Debian, so there is no older version to upgrade from. The debconf of
+# Debian 13 leaves a scratch folder of its own behind, which the piuparts of Debian 12 does
+# not know yet (seen when this machine's Debian 12 proves Debian 13's package).
+\$piuparts_opts = ['--distribution=$release', '--mirror=$mirror main', '--basetgz=$minbase',
+    '--no-upgrade-test', '--pedantic-purge-test', '--ignore=/var/cache/debconf/tmp.ci/'];
+\$run_autopkgtest = 1;
+\$autopkgtest_require_success = 1;
+\$autopkgtest_root_args = ['env', 'PATH=/usr/sbin:/usr/bin:/sbin:/bin'];
+# The minimal tarball's package lists may be older than the mirror. Without a virt server
+# here, sbuild would run the tests on this machine itself (autopkgtest's null server).
+\$autopkgtest_opts = ['--setup-commands=apt-get -q update', '--output-dir=$out/autopkgtest',
+    '--', $test_server];
+1;
+CONFIG
+if ! SBUILD_CONFIG=$out/sbuild.conf sbuild --chroot="$build_chroot" \
+    --build-dir="$out" --jobs="$(nproc)" "$dsc" >"$out/sbuild.log" 2>&1; then
+    tail -n 150 "$out/sbuild.log" >&2
+    echo "debian-build.sh: sbuild failed for $dsc (its log: $out/sbuild.log)" >&2
+    exit 1
+fi
+# sbuild's own log of the build, beside the packages.
+grep -E '^([0-9]+% tests passed|Total Test time)|^(Lintian|Piuparts|Autopkgtest|Status): ' \
+    "$out/lork_${version}_$(dpkg --print-architecture).build" || true
+cat "$out/autopkgtest/summary" 2>/dev/null || true
+changes=$(find "$out" -maxdepth 1 -name 'lork_*_*.changes' ! -name '*_source.changes')
+[ -n "$changes" ] || { echo "debian-build.sh: sbuild made no .changes in $out" >&2; exit 1; }
+(cd "$out" && sha256sum -- *.deb)
+end
+
+if [ "$release" = "$own" ]; then
+    begin "package check and lintian (packaging/tests/deb_package_test.sh)"
+    if ! sh packaging/tests/deb_package_test.sh "$changes" "$out/check" >"$out/check.log" 2>&1; then
+        tail -n 80 "$out/check.log" >&2
+        exit 1
+    fi
+    sed -n '/^running with root/,$p' "$out/check.log"
+    end
+else
+    echo
+    echo "debian-build $release: the package check reads the libraries this machine has" \
+        "installed, so it is left to a $release machine (scripts/chroot-test.sh $release)"
+fi
