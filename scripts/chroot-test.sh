@@ -16,8 +16,8 @@ player would meet it: a debootstrap'd minbase system with git added and nothing 
 A fresh clone of this repository is copied in, the play command builds the game and
 starts it (off screen), the test command runs every test as root (so the disk tests
 mount their tmpfs and read-only folder for real), and scripts/debian-build.sh builds the
-Debian package there as Debian does, in a clean chroot of the same release, tests on,
-then runs its autopkgtests, lintian and piuparts on it.
+Debian package there with sbuild, in a clean chroot of the same release, tests on, with
+lintian, piuparts and its autopkgtests (in a chroot, through schroot).
 The test command's windows stage builds Qt for Windows there from the release's own
 source, each time (the chroot has no cache of it).
 
@@ -102,6 +102,7 @@ mkdir -p -- "$cache"
 cache=$(cd "$cache" && pwd -P)
 debs=$cache/$release-debs
 mkdir -p -- "$debs/partial"
+sbuild_cache=${LORK_SBUILD_CACHE:-/var/cache/lork/sbuild}
 
 lork_stage_begin "base system"
 if $refresh; then
@@ -123,10 +124,13 @@ root=$(mktemp -d /var/tmp/lork-chroot-"$release".XXXXXX)
 # The mount table has the real path, which the clean-up compares with.
 root=$(cd "$root" && pwd -P)
 lork_chroot_unpack "$tarball" "$root"
-# The packages apt downloads are kept between runs; the system they go into is new. So is
-# piuparts's clean chroot, kept beside the base tarballs.
+# The packages apt downloads are kept between runs; the system they go into is new. So are
+# the chroot tarballs that sbuild's chroots are unpacked from.
 lork_chroot_bind "$root" "$debs" /var/cache/apt/archives
 lork_chroot_bind "$root" "$cache" /var/cache/lork/chroot
+mkdir -p -- "$sbuild_cache"
+sbuild_cache=$(cd "$sbuild_cache" && pwd -P)
+lork_chroot_bind "$root" "$sbuild_cache" /var/cache/lork/sbuild
 lork_stage_end
 
 lork_stage_begin "clone"

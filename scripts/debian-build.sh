@@ -1,41 +1,54 @@
 #!/bin/sh
 # SPDX-FileCopyrightText: The lork developers
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Builds the package as Debian builds it and proves it as Debian does, with Debian's own
-# tools, in build-debian/. They do the work; this script is kept for what none of them
-# does: it picks the chroot mode this machine allows, keeps their chroot tarballs
-# (mmdebstrap makes them), hands the source package to sbuild with a configuration of its
-# own, and checks what the .deb holds, which no Debian tool knows about.
-#   build        sbuild builds the source package (scripts/package.sh --source) in a fresh
-#                chroot of the release unpacked from an mmdebstrap buildd tarball, as a
-#                user, with the test suite on (-O2 with _GLIBCXX_ASSERTIONS, as
-#                debian/rules builds the game), and without network where it unshares
-#   lintian      sbuild runs the release's own lintian --pedantic on the upload in that
-#                chroot: no error and no warning (but initial-upload-closes-no-bugs: there
-#                is no bug number for the first upload yet)
-#   piuparts     sbuild has piuparts install, remove and purge the packages in a clean
-#                minimal chroot of the release (an mmdebstrap minbase tarball)
-#   autopkgtest  sbuild runs debian/tests against the built packages in another chroot
-#                made from the minimal tarball, so that the package brings all it needs
-#   check        the .deb, its -dbgsym and lintian again, from this machine's side
-#                (packaging/tests/deb_package_test.sh); it reads the libraries installed
-#                here, so it runs only for this machine's own release
-# sbuild and autopkgtest unshare their chroots (--chroot-mode=unshare) where Linux lets
-# them make a user namespace: on a machine or in a container. Linux lets none be made in a
-# chroot, and CI may run in one: there schroot makes their chroots from the same tarballs.
-# The tarballs are kept in /var/cache/lork/sbuild/ (LORK_SBUILD_CACHE), named after the
-# release, the variant and what mmdebstrap is asked for, so a change there makes new ones.
-# Needs root, and the Debian mirror apt here uses.
-# usage: scripts/debian-build.sh [bookworm|trixie]   (this machine's release by default)
+# The Debian package built and proved with Debian's own tools; --help says what it does
+# and why this script is kept.
 set -eu
 cd "$(dirname "$0")/.."
-usage="usage: scripts/debian-build.sh [bookworm|trixie]"
-# shellcheck disable=SC1091
-own=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
+# shellcheck source=scripts/lib.sh
+. scripts/lib.sh
+
+usage="usage: scripts/debian-build.sh [bookworm|trixie]   (this machine's release by default)"
+own=$(lork_release)
 release=$own
 case $# in
 0) ;;
-1) release=$1 ;;
+1)
+    case $1 in
+    -h | --help)
+        cat <<EOF
+Builds the package as Debian builds it and proves it as Debian does, with Debian's own
+tools, in build-debian/. They do the work; this script is kept for what none of them
+does: it picks the chroot mode this machine allows, keeps their chroot tarballs
+(mmdebstrap makes them), hands the source package to sbuild with a configuration of its
+own, and checks what the .deb holds, which no Debian tool knows about.
+  build        sbuild builds the source package (scripts/package.sh --source) in a fresh
+               chroot of the release unpacked from an mmdebstrap buildd tarball, as a
+               user, with the test suite on (-O2 with _GLIBCXX_ASSERTIONS, as
+               debian/rules builds the game), and without network where it unshares
+  lintian      sbuild runs the release's own lintian --pedantic on the upload in that
+               chroot: no error and no warning (but initial-upload-closes-no-bugs: there
+               is no bug number for the first upload yet)
+  piuparts     sbuild has piuparts install, remove and purge the packages in a clean
+               minimal chroot of the release (an mmdebstrap minbase tarball)
+  autopkgtest  sbuild runs debian/tests against the built packages in another chroot
+               made from the minimal tarball, so that the package brings all it needs
+  check        the .deb, its -dbgsym and lintian again, from this machine's side
+               (packaging/tests/deb_package_test.sh); it reads the libraries installed
+               here, so it runs only for this machine's own release
+sbuild and autopkgtest unshare their chroots (--chroot-mode=unshare) where Linux lets
+them make a user namespace: on a machine or in a container. Linux lets none be made in a
+chroot, and CI may run in one: there schroot makes their chroots from the same tarballs.
+The tarballs are kept in /var/cache/lork/sbuild/ (LORK_SBUILD_CACHE), named after the
+release, the variant and what mmdebstrap is asked for, so a change there makes new ones.
+Needs root, and the Debian mirror apt here uses.
+$usage
+EOF
+        exit 0
+        ;;
+    esac
+    release=$1
+    ;;
 *)
     echo "$usage" >&2
     exit 2
@@ -76,32 +89,8 @@ out=build-debian
 rm -rf -- "$out"
 mkdir -p -- "$out"
 out=$(cd "$out" && pwd -P)
-summary=""
-stage=""
-started=$(date +%s)
-begin() {
-    stage=$1
-    started=$(date +%s)
-    echo
-    echo "=== debian-build $release: $stage ==="
-}
-end() {
-    summary="$summary
-  $stage: passed in $(($(date +%s) - started)) s"
-}
-finish() {
-    status=$?
-    trap - EXIT INT TERM HUP
-    echo
-    if [ "$status" -eq 0 ]; then
-        echo "debian-build $release: all passed:$summary"
-    else
-        echo "debian-build $release: FAILED in \"$stage\" (exit status $status)$(
-            [ -n "$summary" ] && printf '; passed before it:%s' "$summary")" >&2
-    fi
-    exit "$status"
-}
-trap finish EXIT
+LORK_STAGE_PREFIX="debian-build $release: "
+trap 'lork_stage_report $?' EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
 trap 'exit 129' HUP
@@ -141,7 +130,7 @@ tarball() {
     echo "$path"
 }
 
-begin "source package and chroot tarballs"
+lork_stage_begin "source package and chroot tarballs"
 scripts/package.sh --source
 dsc=$(find build-pkg -maxdepth 1 -name 'lork_*.dsc')
 [ -n "$dsc" ] || { echo "debian-build.sh: scripts/package.sh made no .dsc in build-pkg/" >&2; exit 1; }
@@ -174,9 +163,9 @@ SCHROOT
     build_chroot=lork-$release-buildd
     test_server="'schroot', 'lork-$release-minbase'"
 fi
-end
+lork_stage_end
 
-begin "build, lintian, piuparts and autopkgtest (sbuild)"
+lork_stage_begin "build, lintian, piuparts and autopkgtest (sbuild)"
 # A configuration of sbuild's own, so that nothing in ~/.sbuildrc changes the build; sbuild
 # reads it in Perl. The build runs as the user sbuild, not as root. Each check must pass
 # for the build to pass: sbuild only notes a failed one by default. sbuild writes the
@@ -221,16 +210,16 @@ cat "$out/autopkgtest/summary" 2>/dev/null || true
 changes=$(find "$out" -maxdepth 1 -name 'lork_*_*.changes' ! -name '*_source.changes')
 [ -n "$changes" ] || { echo "debian-build.sh: sbuild made no .changes in $out" >&2; exit 1; }
 (cd "$out" && sha256sum -- *.deb)
-end
+lork_stage_end
 
 if [ "$release" = "$own" ]; then
-    begin "package check and lintian (packaging/tests/deb_package_test.sh)"
+    lork_stage_begin "package check and lintian (packaging/tests/deb_package_test.sh)"
     if ! sh packaging/tests/deb_package_test.sh "$changes" "$out/check" >"$out/check.log" 2>&1; then
         tail -n 80 "$out/check.log" >&2
         exit 1
     fi
     sed -n '/^running with root/,$p' "$out/check.log"
-    end
+    lork_stage_end
 else
     echo
     echo "debian-build $release: the package check reads the libraries this machine has" \
