@@ -145,24 +145,11 @@ std::optional<SystemError> SystemFile::openLocked(const QString &path, SystemFil
         // needs no more than reading, and a copy that holds it this way only reads it.
         if (code == EACCES)
             handle = ::open(name.constData(), O_RDONLY | kFlags);
-        if (handle < 0) {
-            // O_NOFOLLOW says only "too many links" of a link.
-            struct stat info;
-            if (code == ELOOP && ::lstat(name.constData(), &info) == 0 && S_ISLNK(info.st_mode)) {
-                SystemError error;
-                error.failure = SystemFailure::IsALink;
-                return error;
-            }
-            return systemError(code);
-        }
+        if (handle < 0)
+            return noFollowError(code, name);
         file.m_handle = handle;
         struct stat opened;
-        if (::fstat(handle, &opened) != 0) {
-            const auto error = lastError();
-            file.close();
-            return error;
-        }
-        if (auto refused = refusalOf(opened.st_mode)) {
+        if (auto refused = refusalOfOpened(handle, opened)) {
             file.close();
             return refused;
         }

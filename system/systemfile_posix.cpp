@@ -97,6 +97,24 @@ std::optional<SystemError> lastError()
     return systemError(errno);
 }
 
+std::optional<SystemError> refusalOfOpened(int handle, struct stat &opened)
+{
+    if (::fstat(handle, &opened) != 0)
+        return lastError();
+    return refusalOf(opened.st_mode);
+}
+
+SystemError noFollowError(int code, const QByteArray &name)
+{
+    struct stat info;
+    if (code == ELOOP && ::lstat(name.constData(), &info) == 0 && S_ISLNK(info.st_mode)) {
+        SystemError error;
+        error.failure = SystemFailure::IsALink;
+        return error;
+    }
+    return systemError(code);
+}
+
 std::optional<SystemError> refusalOf(mode_t mode)
 {
     if (S_ISREG(mode))
@@ -221,13 +239,8 @@ std::optional<SystemError> SystemFile::openForReading(const QString &path, Syste
         return systemError(code);
     }
     file.m_handle = handle;
-    struct stat info;
-    if (::fstat(handle, &info) != 0) {
-        const auto error = lastError();
-        file.close();
-        return error;
-    }
-    if (auto refused = refusalOf(info.st_mode)) {
+    struct stat opened;
+    if (auto refused = refusalOfOpened(handle, opened)) {
         file.close();
         return refused;
     }

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <optional>
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 namespace lork::posix {
@@ -35,6 +36,14 @@ std::optional<SystemError> lastError();
 
 // The game's own refusal of what stands at a path, by its type.
 std::optional<SystemError> refusalOf(mode_t mode);
+
+// What was opened as handle, in opened; or why the game will not use it: the failure to
+// look at it, or its refusal by type.
+std::optional<SystemError> refusalOfOpened(int handle, struct stat &opened);
+
+// Why an open with O_NOFOLLOW of name failed with code: a link for what is a link, where
+// the system says only "too many links".
+SystemError noFollowError(int code, const QByteArray &name);
 
 int descriptor(std::intptr_t handle);
 

@@ -103,25 +103,11 @@ std::optional<SystemError> SystemFile::openLocked(const QString &path, SystemFil
     file.close();
     const QByteArray name = native(path);
     const int handle = ::open(name.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (handle < 0) {
-        // O_NOFOLLOW says only "too many links" of a link.
-        const int code = errno;
-        struct stat info;
-        if (code == ELOOP && ::lstat(name.constData(), &info) == 0 && S_ISLNK(info.st_mode)) {
-            SystemError error;
-            error.failure = SystemFailure::IsALink;
-            return error;
-        }
-        return systemError(code);
-    }
+    if (handle < 0)
+        return noFollowError(errno, name);
     file.m_handle = handle;
     struct stat opened;
-    if (::fstat(handle, &opened) != 0) {
-        const auto error = lastError();
-        file.close();
-        return error;
-    }
-    if (auto refused = refusalOf(opened.st_mode)) {
+    if (auto refused = refusalOfOpened(handle, opened)) {
         file.close();
         return refused;
     }
