@@ -3,10 +3,9 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Proves the README's commands on a fresh minimal Debian; usage below says how.
 set -eu
-cd "$(dirname "$0")/.."
-source_dir=$(pwd -P)
 # shellcheck source=scripts/lib.sh
-. scripts/lib.sh
+. "$(dirname "$0")/lib.sh"
+lork_enter_tree
 
 usage() {
     cat <<'EOF'
@@ -134,7 +133,7 @@ lork_chroot_bind "$root" "$sbuild_cache" /var/cache/lork/sbuild
 lork_stage_end
 
 lork_stage_begin "clone"
-git clone --quiet --no-hardlinks "$source_dir" "$root/root/lork"
+git clone --quiet --no-hardlinks "$lork_tree" "$root/root/lork"
 git -C "$root/root/lork" log -1 --format='%h %s'
 lork_stage_end
 

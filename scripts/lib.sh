@@ -2,8 +2,20 @@
 # SPDX-FileCopyrightText: The lork developers
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Shell functions that more than one of the project's scripts needs, each written once.
-# A script takes them with ". scripts/lib.sh" from the top of the source tree. Their own
-# variables begin with "_" or "lork_", so that they leave a script's names alone.
+# A script takes them with ". scripts/lib.sh" from the top of the source tree, or with
+# . "$(dirname "$0")/lib.sh" from anywhere. Their own variables begin with "_" or
+# "lork_", so that they leave a script's names alone.
+
+# --- the source tree ---------------------------------------------------------------------
+
+# lork_enter_tree: goes to the top of the source tree, the folder above the running
+# script's own, and sets lork_tree to its real path (the one a chroot's bind mounts and
+# a clone see), for a script that takes this file with . "$(dirname "$0")/lib.sh".
+lork_enter_tree() {
+    cd "$(dirname "$0")/.." || return 1
+    # shellcheck disable=SC2034 # for the scripts
+    lork_tree=$(pwd -P)
+}
 
 # --- this machine's release -------------------------------------------------------------
 
@@ -77,6 +89,64 @@ lork_stage_report() {
         echo "${LORK_STAGE_PREFIX:-}FAILED in \"$lork_stage\" (exit status $1) after" \
             "$(($(date +%s) - lork_stage_started)) s$([ -z "$lork_stages" ] ||
                 printf '; passed before it:%s' "$lork_stages")" >&2
+    fi
+}
+
+# --- the game built for another system ---------------------------------------------------
+
+# lork_cache NAME [FOLDER]: prints the real path of the cache folder FOLDER, where named,
+# else /var/cache/lork/NAME, or for a user who cannot write there
+# ~/.cache/lork/NAME; and makes it.
+lork_cache() {
+    if [ -n "${2:-}" ]; then
+        _folder=$2
+    elif mkdir -p "/var/cache/lork/$1" 2>/dev/null && [ -w "/var/cache/lork/$1" ]; then
+        _folder=/var/cache/lork/$1
+    else
+        _folder=${XDG_CACHE_HOME:-$HOME/.cache}/lork/$1
+    fi
+    mkdir -p -- "$_folder" && (cd "$_folder" && pwd -P)
+}
+
+# lork_jobs: prints how many jobs a build runs at once: LORK_JOBS, or one a processor.
+lork_jobs() {
+    echo "${LORK_JOBS:-$(nproc)}"
+}
+
+# lork_werror: prints ON where the compiler's warnings are to be errors, as in CI
+# (CI=true), else LORK_WERROR, or OFF.
+lork_werror() {
+    if [ "${CI:-}" = "true" ]; then
+        echo ON
+    else
+        echo "${LORK_WERROR:-OFF}"
+    fi
+}
+
+# lork_game_stage BUILD QT_PREFIX: the stage "game" of a build into BUILD against the Qt
+# in QT_PREFIX begins. A build folder set up with another Qt starts afresh: CMake keeps
+# the Qt it found first.
+lork_game_stage() {
+    lork_stage_begin game
+    if [ -f "$1/CMakeCache.txt" ] && ! grep -q "^Qt6_DIR:PATH=$2/" "$1/CMakeCache.txt"; then
+        rm -rf -- "$1"
+    fi
+}
+
+# lork_source_release BUILD WHAT: the game's source for WHAT ("the zip") to carry, as the
+# GPL asks of whoever passes the game on: the release tarball of this checkout's commit
+# in BUILD/source/ (scripts/release.sh), and lork_commit set to that commit, with a note
+# where the tree has changes not committed, which the tarball leaves out. Where this is
+# no git checkout, lork_commit is empty and nothing is made.
+lork_source_release() {
+    lork_commit=$(git rev-parse --short=12 HEAD 2>/dev/null) || {
+        lork_commit=""
+        return 0
+    }
+    scripts/release.sh --output "$1/source" >/dev/null
+    if [ -n "$(git status --porcelain --untracked-files=no)" ]; then
+        echo "${0##*/}: note: the tree has uncommitted changes; $2's source is commit $lork_commit without them"
+        lork_commit="$lork_commit (and changes not committed, which source/ leaves out)"
     fi
 }
 
@@ -272,4 +342,117 @@ lork_qt_source() {
         cat "$1/unpack.log" >&2
         return 1
     }
+}
+
+# --- Qt from Debian's source ------------------------------------------------------------
+# The Windows Qt and the browser's are each built once from Debian's qt6-base source and
+# kept in a cache folder as CACHE/qt-VERSION-KEY, where KEY is a hash of all that makes
+# that Qt what it is (the source version, the configure line, the compiler); a change to
+# any of it gives another key, and so another build.
+
+# lork_qt_features_off: the features of Qt that neither Qt has, besides those that each
+# script leaves out of its own. The window uses labels, push buttons, check boxes and
+# message boxes, and reads PNG pictures; what else is built is what Qt's own code needs.
+# shellcheck disable=SC2034 # for the scripts
+lork_qt_features_off="zstd icu glib harfbuzz
+    gif jpeg ico pdf textodfwriter textmarkdownreader textmarkdownwriter movie
+    sessionmanager systemtrayicon undocommand undostack undogroup sharedmemory
+    systemsemaphore filesystemmodel
+    style-stylesheet completer datawidgetmapper
+    dockwidget mdiarea progressbar
+    splitter toolbox sizegrip dial lcdnumber keysequenceedit splashscreen
+    syntaxhighlighter textbrowser graphicsview graphicseffect commandlinkbutton
+    statusbar scroller wizard errormessage progressdialog
+    jalalicalendar hijricalendar islamiccivilcalendar"
+
+# lork_qt_off_options FEATURE...: prints the CMake options that turn those features off,
+# each after a space: " -DFEATURE_gif=OFF -DFEATURE_style_stylesheet=OFF".
+lork_qt_off_options() {
+    for _feature in "$@"; do
+        printf ' -DFEATURE_%s=OFF' "$(echo "$_feature" | tr - _)"
+    done
+}
+
+# lork_cpu_seconds FILE: writes to FILE the processor time, in whole seconds, of all that
+# this shell has run and waited for. It is "times" in this very shell, through a file: a
+# command substitution would count its own children, none.
+lork_cpu_seconds() {
+    times >"$1.times"
+    sed -n 2p "$1.times" | awk '{
+        total = 0
+        for (k = 1; k <= 2; k++) { split($k, part, "m"); total += part[1] * 60 + part[2] }
+        printf "%d\n", total }' >"$1"
+    rm -f -- "$1.times"
+}
+
+# lork_qt_stage CACHE PREFIX VERSION KEY WHAT BUILD: the stage "qt": Qt VERSION for WHAT
+# ("Windows") is found in PREFIX, CACHE/qt-VERSION-KEY, or built there. BUILD is the
+# calling script's function that builds it: it is called with the work folder, the empty
+# CACHE/build-KEY, and builds and installs Qt into PREFIX (lork_qt_build does the most of
+# it) with whatever else the script keeps beside that Qt, after PREFIX/source-version
+# says VERSION. Then the work folder goes,
+# PREFIX gets the key in PREFIX/lork-qt-key, the mark of a whole Qt, and every other Qt
+# in CACHE goes: built with an earlier configure line or compiler, it is of no more use.
+# A failed build's work folder stays for a look at its logs until the next build. One
+# run at a time builds in CACHE; another waits here, on CACHE/qt.lock.
+lork_qt_stage() {
+    _qt_cache=$1 _qt_prefix=$2 _qt_version=$3 _qt_key=$4 _qt_for=$5 _qt_build=$6
+    lork_stage_begin qt
+    exec 8>>"$_qt_cache/qt.lock"
+    if ! flock -n 8; then
+        echo "Another run builds Qt for $_qt_for in $_qt_cache; waiting for it"
+        flock 8
+    fi
+    if [ -f "$_qt_prefix/lork-qt-key" ]; then
+        echo "Qt $_qt_version for $_qt_for is in $_qt_prefix"
+        lork_stage_end_note cached
+    else
+        echo "Building Qt $_qt_version for $_qt_for into $_qt_prefix"
+        lork_cpu_seconds "$_qt_cache/cpu-before"
+        _qt_work=$_qt_cache/build-$_qt_key
+        rm -rf -- "$_qt_cache"/build-* "$_qt_prefix"
+        mkdir -p -- "$_qt_work" "$_qt_prefix"
+        printf '%s\n' "$_qt_version" >"$_qt_prefix/source-version"
+        "$_qt_build" "$_qt_work"
+        rm -rf -- "$_qt_work"
+        printf '%s\n' "$_qt_key" >"$_qt_prefix/lork-qt-key"
+        for _old in "$_qt_cache"/qt-*; do
+            [ "$_old" = "$_qt_prefix" ] || rm -rf -- "$_old"
+        done
+        lork_cpu_seconds "$_qt_cache/cpu-after"
+        lork_stage_end_note "built, $(($(cat "$_qt_cache/cpu-after") - $(cat "$_qt_cache/cpu-before"))) s of processor time"
+        rm -f -- "$_qt_cache/cpu-before" "$_qt_cache/cpu-after"
+    fi
+    exec 8>&-
+}
+
+# lork_qt_build WORK SOURCE PREFIX JOBS OPTION...: in lork_qt_stage's BUILD, Debian's
+# qt6-base source at the version in PREFIX/source-version unpacked into SOURCE
+# (lork_qt_source, with WORK for its files), configured in WORK/build with the CMake
+# options, compiled with JOBS jobs and installed into PREFIX, with Qt's licences and the
+# source's Debian copyright file in PREFIX/licenses/. The logs stay in WORK:
+# configure.log (of which the summary's main lines are shown), build.log, install.log.
+lork_qt_build() {
+    _qb_work=$1 _qb_source=$2 _qb_prefix=$3 _qb_jobs=$4
+    shift 4
+    lork_qt_source "$_qb_work" "$_qb_source" "$(cat "$_qb_prefix/source-version")" || return 1
+    cmake -S "$_qb_source" -B "$_qb_work/build" "$@" \
+        -DCMAKE_INSTALL_PREFIX="$_qb_prefix" >"$_qb_work/configure.log" 2>&1 || {
+        tail -n 60 "$_qb_work/configure.log"
+        return 1
+    }
+    sed -n '/Configure summary/,/^Qt Testlib/p' "$_qb_work/configure.log" |
+        grep -E '^(Building|Compiler|  Building|Qt modules|  Qt [A-Z]|  Styles| +(FreeType|HarfBuzz|PNG))' || true
+    # The compiler's warnings about Qt's own code fill thousands of lines: they go to the
+    # log, and only the last step is shown.
+    echo "Compiling (log in $_qb_work/build.log)"
+    if ! cmake --build "$_qb_work/build" --parallel "$_qb_jobs" >"$_qb_work/build.log" 2>&1; then
+        grep -E -A12 '^FAILED' "$_qb_work/build.log" | head -n 80
+        return 1
+    fi
+    grep -E '^\[[0-9]+/[0-9]+\]' "$_qb_work/build.log" | tail -n 1
+    cmake --install "$_qb_work/build" >"$_qb_work/install.log" || return 1
+    mkdir -p -- "$_qb_prefix/licenses"
+    cp "$_qb_source/LICENSES/"*.txt "$_qb_prefix/licenses/"
+    cp "$_qb_source/debian/copyright" "$_qb_prefix/licenses/debian-copyright"
 }

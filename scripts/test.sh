@@ -88,10 +88,8 @@ fi
 # workflow NAME: the stage's workflow preset, with what the presets leave to the
 # environment: -Werror in CI, and as many jobs as there are processors for the build and
 # for the tests.
-werror=${LORK_WERROR:-OFF}
-[ "${CI:-}" = "true" ] && werror=ON
 workflow() {
-    LORK_WERROR=$werror CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)} \
+    LORK_WERROR=$(lork_werror) CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)} \
         CTEST_PARALLEL_LEVEL=${CTEST_PARALLEL_LEVEL:-$(nproc)} cmake --workflow --preset "$1"
 }
 trap 'lork_stage_report $?' EXIT

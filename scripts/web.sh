@@ -3,10 +3,9 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the game for the browser (WebAssembly) on Debian and packs it; usage below says how.
 set -eu
-cd "$(dirname "$0")/.."
-source_dir=$(pwd -P)
 # shellcheck source=scripts/lib.sh
-. scripts/lib.sh
+. "$(dirname "$0")/lib.sh"
+lork_enter_tree
 
 usage() {
     cat <<'EOF'
@@ -80,15 +79,7 @@ if $can_test; then
     exit 0
 fi
 
-if [ -n "${LORK_WEB_CACHE:-}" ]; then
-    cache=$LORK_WEB_CACHE
-elif mkdir -p /var/cache/lork/web 2>/dev/null && [ -w /var/cache/lork/web ]; then
-    cache=/var/cache/lork/web
-else
-    cache=${XDG_CACHE_HOME:-$HOME/.cache}/lork/web
-fi
-mkdir -p -- "$cache"
-cache=$(cd "$cache" && pwd -P)
+cache=$(lork_cache web "${LORK_WEB_CACHE:-}")
 version=$(sed -n 's/^project(lork VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 build="build-web"
 name=lork-$version-web
@@ -137,14 +128,12 @@ if $in_chroot; then
     mkdir -p -- "$cache/debs/partial"
     lork_chroot_bind "$root" "$cache/debs" /var/cache/apt/archives
     lork_chroot_bind "$root" "$cache"
-    lork_chroot_bind "$root" "$source_dir"
+    lork_chroot_bind "$root" "$lork_tree"
     # The chroot has no git of this tree: the release tarball, the commit and its time are
     # made here, for the page to carry.
-    if ! $qt_only && commit=$(git rev-parse --short=12 HEAD 2>/dev/null); then
-        scripts/release.sh --output "$build/source" >/dev/null
-        [ -z "$(git status --porcelain --untracked-files=no)" ] ||
-            commit="$commit (and changes not committed, which source/ leaves out)"
-        printf '%s\n' "$commit" >"$build/source/commit"
+    $qt_only || lork_source_release "$build" "the page"
+    if ! $qt_only && [ -n "$lork_commit" ]; then
+        printf '%s\n' "$lork_commit" >"$build/source/commit"
         git log -1 --format=%ct >"$build/source/stamp"
     fi
     set --
@@ -155,7 +144,7 @@ if $in_chroot; then
         PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
         CI="${CI:-}" LORK_WEB_CACHE="$cache" LORK_JOBS="${LORK_JOBS:-}" \
         LORK_WEB_STAGE_PREFIX="trixie chroot: " \
-        sh -c 'cd "$1" && shift && exec scripts/web.sh "$@"' sh "$source_dir" "$@"
+        sh -c 'cd "$1" && shift && exec scripts/web.sh "$@"' sh "$lork_tree" "$@"
     if $serve; then
         lork_chroot_release "$root" && rm -rf -- "$root"
         trap - EXIT
@@ -172,20 +161,8 @@ fi
 # shellcheck disable=SC2086
 scripts/install-deps.sh $packages
 
-jobs=$(nproc)
-[ -z "${LORK_JOBS:-}" ] || jobs=$LORK_JOBS
+jobs=$(lork_jobs)
 LORK_STAGE_PREFIX="${LORK_WEB_STAGE_PREFIX:-}web: "
-
-# children_cpu FILE: the processor time, in seconds, of what this shell has run and waited
-# for, kept in FILE (times, in this very shell: a command substitution would count its own).
-children_cpu() {
-    times >"$1.times"
-    sed -n 2p "$1.times" | awk '{
-        total = 0
-        for (k = 1; k <= 2; k++) { split($k, part, "m"); total += part[1] * 60 + part[2] }
-        printf "%d\n", total }' >"$1"
-    rm -f -- "$1.times"
-}
 
 # Debian's emscripten keeps its own tree here, and its configuration names no root of it:
 # Qt's configure and every build against that Qt find emscripten through EMSDK.
@@ -203,17 +180,7 @@ $(emcc --version 2>/dev/null | head -n 1)"
 # served cross-origin isolated), optimised for size, with Qt's own zlib, libpng, FreeType,
 # PCRE2 and double-conversion, and without HarfBuzz. OpenGL stays: the WebAssembly
 # platform does not build without it, though the window is drawn on a 2D canvas.
-features_off="dbus network sql xml printsupport concurrent vulkan
-    zstd icu glib harfbuzz
-    gif jpeg ico pdf textodfwriter textmarkdownreader textmarkdownwriter movie
-    sessionmanager systemtrayicon undocommand undostack undogroup sharedmemory
-    systemsemaphore filesystemmodel
-    style-stylesheet completer datawidgetmapper
-    dockwidget mdiarea progressbar
-    splitter toolbox sizegrip dial lcdnumber keysequenceedit splashscreen
-    syntaxhighlighter textbrowser graphicsview graphicseffect commandlinkbutton
-    statusbar scroller wizard errormessage progressdialog
-    jalalicalendar hijricalendar islamiccivilcalendar"
+features_off="dbus network sql xml printsupport concurrent vulkan $lork_qt_features_off"
 qt_options="-GNinja -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=OFF -DFEATURE_optimize_size=ON
     -DQT_QMAKE_TARGET_MKSPEC=wasm-emscripten -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=$host_cmake_dir
     -DCMAKE_TOOLCHAIN_FILE=$EMSDK/cmake/Modules/Platform/Emscripten.cmake
@@ -221,92 +188,38 @@ qt_options="-GNinja -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=OFF -DFEATURE
     -DFEATURE_system_zlib=OFF -DFEATURE_system_png=OFF -DFEATURE_system_freetype=OFF
     -DFEATURE_system_pcre2=OFF -DFEATURE_system_doubleconversion=OFF
     -DFEATURE_freetype=ON -DFEATURE_png=ON -DINPUT_harfbuzz=no"
-for feature in $features_off; do
-    qt_options="$qt_options -DFEATURE_$(echo "$feature" | tr - _)=OFF"
-done
+# shellcheck disable=SC2086
+qt_options="$qt_options$(lork_qt_off_options $features_off)"
 layout="licenses/ source-version compiler"
 key=$(printf '%s\n' "$qt_source_version" "$qt_options" "$compiler" "$layout" |
     sha256sum | cut -c1-16)
 qt_prefix=$cache/qt-$qt_source_version-$key
 
-lork_stage_begin qt
-exec 8>>"$cache/qt.lock"
-if ! flock -n 8; then
-    echo "Another run builds Qt for WebAssembly in $cache; waiting for it"
-    flock 8
-fi
-if [ -f "$qt_prefix/lork-qt-key" ]; then
-    echo "Qt $qt_source_version for WebAssembly is in $qt_prefix"
-    lork_stage_end_note cached
-else
-    echo "Building Qt $qt_source_version for WebAssembly into $qt_prefix"
-    children_cpu "$cache/cpu-before"
-    work=$cache/build-$key
-    rm -rf -- "$cache"/build-* "$qt_prefix"
-    mkdir -p -- "$work" "$qt_prefix"
-    lork_qt_source "$work" "$work/qt6-base" "$qt_source_version"
+# build_qt WORK: Qt built and installed in the cache, for lork_qt_stage.
+build_qt() {
     # shellcheck disable=SC2086
-    cmake -S "$work/qt6-base" -B "$work/build" $qt_options \
-        -DCMAKE_INSTALL_PREFIX="$qt_prefix" >"$work/configure.log" 2>&1 || {
-        tail -n 60 "$work/configure.log"
-        exit 1
-    }
-    sed -n '/Configure summary/,/^Qt Testlib/p' "$work/configure.log" |
-        grep -E '^(Building|Compiler|  Building|Qt modules|  Qt [A-Z]|  Styles| +(FreeType|HarfBuzz|PNG))' || true
-    echo "Compiling (log in $work/build.log)"
-    if ! cmake --build "$work/build" --parallel "$jobs" >"$work/build.log" 2>&1; then
-        grep -E -A12 '^FAILED' "$work/build.log" | head -n 80
-        exit 1
-    fi
-    grep -E '^\[[0-9]+/[0-9]+\]' "$work/build.log" | tail -n 1
-    cmake --install "$work/build" >"$work/install.log"
-    mkdir -p -- "$qt_prefix/licenses"
-    cp "$work/qt6-base/LICENSES/"*.txt "$qt_prefix/licenses/"
-    cp "$work/qt6-base/debian/copyright" "$qt_prefix/licenses/debian-copyright"
+    lork_qt_build "$1" "$1/qt6-base" "$qt_prefix" "$jobs" $qt_options
     # shellcheck disable=SC2086
     printf '%s\n' $qt_options | sed "s|$host_cmake_dir|HOST_CMAKE_DIR|" >"$qt_prefix/licenses/configure-line.txt"
-    printf '%s\n' "$qt_source_version" >"$qt_prefix/source-version"
     printf '%s\n' "$compiler" >"$qt_prefix/compiler"
-    rm -rf -- "$work"
-    printf '%s\n' "$key" >"$qt_prefix/lork-qt-key"
-    for old in "$cache"/qt-*; do
-        [ "$old" = "$qt_prefix" ] || rm -rf -- "$old"
-    done
-    children_cpu "$cache/cpu-after"
-    lork_stage_end_note "built, $(($(cat "$cache/cpu-after") - $(cat "$cache/cpu-before"))) s of processor time"
-    rm -f -- "$cache/cpu-before" "$cache/cpu-after"
-fi
-exec 8>&-
+}
+lork_qt_stage "$cache" "$qt_prefix" "$qt_source_version" "$key" WebAssembly build_qt
 if $qt_only; then
     lork_stage_report 0
     exit 0
 fi
 
 # --- game and pack ----------------------------------------------------------------------
-lork_stage_begin game
-werror=OFF
-[ "${CI:-}" = "true" ] && werror=ON
-commit=$(git rev-parse --short=12 HEAD 2>/dev/null || true)
-# A build folder set up with another Qt starts afresh: CMake keeps the Qt it found first.
-if [ -f "$build/CMakeCache.txt" ] && ! grep -q "^Qt6_DIR:PATH=$qt_prefix/" "$build/CMakeCache.txt"; then
-    rm -rf -- "$build"
-fi
-# The page serves the game's source beside it, as the GPL asks of whoever passes the game
-# on: the release tarball of the commit (scripts/release.sh). In the chroot there is no
-# git; the tarball is made on this machine's side (scripts/web.sh does it before).
-tarball=""
-if [ -n "$commit" ]; then
-    scripts/release.sh --output "$build/source" >/dev/null
-    if [ -n "$(git status --porcelain --untracked-files=no)" ]; then
-        echo "web.sh: note: the tree has uncommitted changes; the page's source is commit $commit without them"
-        commit="$commit (and changes not committed, which source/ leaves out)"
-    fi
-fi
+lork_game_stage "$build" "$qt_prefix"
+# In the chroot there is no git of this tree: the release tarball and the commit are made
+# on this machine's side (see above).
+lork_source_release "$build" "the page"
+commit=$lork_commit tarball=""
 if [ -f "$build/source/lork-$version.tar.xz" ]; then
-    tarball=$source_dir/$build/source/lork-$version.tar.xz
+    tarball=$lork_tree/$build/source/lork-$version.tar.xz
     [ -n "$commit" ] || commit=$(cat "$build/source/commit" 2>/dev/null || true)
 fi
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DLORK_WERROR="$werror" -DBUILD_TESTING="$run_tests" \
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DLORK_WERROR="$(lork_werror)" -DBUILD_TESTING="$run_tests" \
     -DCMAKE_TOOLCHAIN_FILE="$qt_prefix/lib/cmake/Qt6/qt.toolchain.cmake" \
     -DLORK_SOURCE_COMMIT="$commit" -DLORK_SOURCE_TARBALL="$tarball" >"$build-configure.log" 2>&1 || {
     cat "$build-configure.log"

@@ -3,10 +3,9 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the game for 64-bit Windows on Debian and packs its zip; usage below says how.
 set -eu
-cd "$(dirname "$0")/.."
-source_dir=$(pwd -P)
 # shellcheck source=scripts/lib.sh
-. scripts/lib.sh
+. "$(dirname "$0")/lib.sh"
+lork_enter_tree
 
 usage() {
     cat <<'EOF'
@@ -38,6 +37,7 @@ cannot, and fails then.
 
 The cache is /var/cache/lork/windows/ (LORK_WINDOWS_CACHE), or ~/.cache/lork/windows/
 for a user who cannot write there. One run at a time builds Qt there; another waits.
+LORK_JOBS caps the parallel jobs.
 EOF
 }
 run_tests=false qt_only=false can_test=false
@@ -83,16 +83,9 @@ set -f # "name?" is no file pattern
 scripts/install-deps.sh $packages
 set +f
 
-if [ -n "${LORK_WINDOWS_CACHE:-}" ]; then
-    cache=$LORK_WINDOWS_CACHE
-elif mkdir -p /var/cache/lork/windows 2>/dev/null && [ -w /var/cache/lork/windows ]; then
-    cache=/var/cache/lork/windows
-else
-    cache=${XDG_CACHE_HOME:-$HOME/.cache}/lork/windows
-fi
-mkdir -p -- "$cache"
+cache=$(lork_cache windows "${LORK_WINDOWS_CACHE:-}")
 
-jobs=$(nproc)
+jobs=$(lork_jobs)
 LORK_STAGE_PREFIX="windows: "
 
 # --- qt ---------------------------------------------------------------------------------
@@ -131,16 +124,7 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)"
 # Perl), which writes no time into its gzip header as CMake's own packing does, so that
 # one Qt builds to the same bytes whenever and wherever it is built.
 features_off="dbus network sql xml printsupport concurrent opengl dynamicgl vulkan
-    tabletevent direct2d direct2d1_1 directwrite3 zstd icu glib harfbuzz
-    gif jpeg ico pdf textodfwriter textmarkdownreader textmarkdownwriter movie
-    sessionmanager systemtrayicon undocommand undostack undogroup sharedmemory
-    systemsemaphore filesystemmodel
-    style-stylesheet completer datawidgetmapper
-    dockwidget mdiarea progressbar
-    splitter toolbox sizegrip dial lcdnumber keysequenceedit splashscreen
-    syntaxhighlighter textbrowser graphicsview graphicseffect commandlinkbutton
-    statusbar scroller wizard errormessage progressdialog
-    jalalicalendar hijricalendar islamiccivilcalendar"
+    tabletevent direct2d direct2d1_1 directwrite3 $lork_qt_features_off"
 qt_options="-GNinja -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=ON -DFEATURE_optimize_size=ON
     -DQT_QMAKE_TARGET_MKSPEC=win32-g++ -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=$host_cmake_dir
     -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF -DQT_BUILD_BENCHMARKS=OFF
@@ -164,9 +148,8 @@ if dpkg --compare-versions "$qt_source_version" ge 6.8~; then
     done
     features_off=$kept
 fi
-for feature in $features_off; do
-    qt_options="$qt_options -DFEATURE_$(echo "$feature" | tr - _)=OFF"
-done
+# shellcheck disable=SC2086
+qt_options="$qt_options$(lork_qt_off_options $features_off)"
 # What the cache folder holds besides Qt; a change to it builds Qt again.
 layout="licenses/ source/ source-version compiler mingw-w64-toolchain.cmake"
 
@@ -174,112 +157,58 @@ key=$(printf '%s\n' "$qt_source_version" "$qt_options" "$compiler" "$toolchain" 
     sha256sum | cut -c1-16)
 qt_prefix=$cache/qt-$qt_source_version-$key
 
-lork_stage_begin qt
-# A second run waits here while another builds Qt into the same cache.
-exec 8>>"$cache/qt.lock"
-if ! flock -n 8; then
-    echo "Another run builds Qt for Windows in $cache; waiting for it"
-    flock 8
-fi
-if [ -f "$qt_prefix/lork-qt-key" ]; then
-    echo "Qt $qt_source_version for Windows is in $qt_prefix"
-    lork_stage_end_note cached
-else
-    echo "Building Qt $qt_source_version for Windows into $qt_prefix"
-    work=$cache/build-$key
-    # A failed build's folder stays for a look at its logs until the next build.
-    rm -rf -- "$cache"/build-* "$qt_prefix"
-    mkdir -p -- "$qt_prefix"
-    # Qt's source package is kept with the Qt built from it, for the zip of sources that
-    # goes beside the game's zip; so are the descriptions (.dsc) of the compiler's source
-    # packages, which name their source tarballs and the GCC source they build from.
-    lork_qt_source "$work" "$work/qtbase" "$qt_source_version"
+# build_qt WORK: Qt built and installed in the cache, for lork_qt_stage. Qt's source
+# package is kept with the Qt built from it, for the zip of sources that goes beside the
+# game's zip; so are the descriptions (.dsc) of the compiler's source packages, which
+# name their source tarballs and the GCC source they build from.
+build_qt() {
+    work=$1
     # The binary packages' versions say which GCC they were built from: 12.2.0-14+deb12u1
     # in 12.2.0-14+deb12u1+25.2, where 25.2 is gcc-mingw-w64's own.
     gcc_binary_version=$(dpkg-query -W -f='${Version}' g++-mingw-w64-x86-64-posix)
     gcc_source_version=$(dpkg-query -W -f='${source:Version}' g++-mingw-w64-x86-64-posix)
     gcc_version=${gcc_binary_version%%+"$gcc_source_version"*}
+    mingw_source_version=$(dpkg-query -W -f='${source:Version}' mingw-w64-x86-64-dev)
+    printf '%s\n' "$toolchain" >"$qt_prefix/mingw-w64-toolchain.cmake"
+    # The build folder's path, which names the cache, stays out of the DLLs (a few of
+    # Qt's messages name their source file).
+    prefix_map="-ffile-prefix-map=$work/=/"
+    # shellcheck disable=SC2086
+    lork_qt_build "$work" "$work/qtbase" "$qt_prefix" "$jobs" $qt_options \
+        -DCMAKE_C_FLAGS="$prefix_map" -DCMAKE_CXX_FLAGS="$prefix_map" \
+        -DCMAKE_TOOLCHAIN_FILE="$qt_prefix/mingw-w64-toolchain.cmake"
     # A mirror need not hold every source package (one seen here had no mingw-w64 source
     # for Debian 13): what it lacks is named in SOURCES.txt by name and version alone.
-    mingw_source_version=$(dpkg-query -W -f='${source:Version}' mingw-w64-x86-64-dev)
     # gcc-mingw-w64's own .dsc names that GCC too, in its build dependencies.
     for compiler_source in "gcc-mingw-w64=$gcc_source_version" "mingw-w64=$mingw_source_version" \
         "gcc-${gcc_version%%.*}=$gcc_version"; do
         lork_source_download "$work" "$work/source" --dsc-only "$compiler_source" ||
             echo "windows.sh: note: no source of $compiler_source in the mirror"
     done
-
-    printf '%s\n' "$toolchain" >"$qt_prefix/mingw-w64-toolchain.cmake"
-    # The build folder's path, which names the cache, stays out of the DLLs (a few of
-    # Qt's messages name their source file).
-    prefix_map="-ffile-prefix-map=$work/=/"
-    # shellcheck disable=SC2086
-    cmake -S "$work/qtbase" -B "$work/build" $qt_options \
-        -DCMAKE_C_FLAGS="$prefix_map" -DCMAKE_CXX_FLAGS="$prefix_map" \
-        -DCMAKE_TOOLCHAIN_FILE="$qt_prefix/mingw-w64-toolchain.cmake" \
-        -DCMAKE_INSTALL_PREFIX="$qt_prefix" >"$work/configure.log" 2>&1 || {
-        tail -n 60 "$work/configure.log"
-        exit 1
-    }
-    sed -n '/Configure summary/,/^Qt Testlib/p' "$work/configure.log" |
-        grep -E '^(Building|Compiler|  Building|Qt modules|  Qt [A-Z]|  Styles| +(FreeType|HarfBuzz|PNG))' || true
-    # The compiler's warnings about Qt's own code fill thousands of lines: they go to the
-    # log, and only every hundredth step is shown.
-    echo "Compiling (log in $work/build.log)"
-    if ! cmake --build "$work/build" --parallel "$jobs" >"$work/build.log" 2>&1; then
-        grep -E -A12 '^FAILED' "$work/build.log" | head -n 80
-        exit 1
-    fi
-    grep -E '^\[[0-9]+/[0-9]+\]' "$work/build.log" | tail -n 1
-    cmake --install "$work/build" >"$work/install.log"
-    # What the zip needs to say of Qt's licences and source, kept with the Qt it is about.
-    mkdir -p -- "$qt_prefix/licenses"
-    cp "$work/qtbase/LICENSES/"*.txt "$qt_prefix/licenses/"
-    cp "$work/qtbase/debian/copyright" "$qt_prefix/licenses/debian-copyright"
+    # What the zip needs to say of Qt's configure line, kept with the Qt it is about.
     # shellcheck disable=SC2086
     printf '%s\n' $qt_options -DCMAKE_TOOLCHAIN_FILE=mingw-w64-toolchain.cmake \
         "-DCMAKE_C_FLAGS=-ffile-prefix-map=BUILD/=/" "-DCMAKE_CXX_FLAGS=-ffile-prefix-map=BUILD/=/" \
         "(BUILD: the folder that holds the unpacked source, qtbase/, and the build, build/)" \
         >"$qt_prefix/licenses/configure-line.txt"
     cp "$qt_prefix/mingw-w64-toolchain.cmake" "$qt_prefix/licenses/"
-    printf '%s\n' "$qt_source_version" >"$qt_prefix/source-version"
     printf '%s\n' "$compiler" >"$qt_prefix/compiler"
     mv -- "$work/source" "$qt_prefix/source"
-    rm -rf -- "$work"
-    printf '%s\n' "$key" >"$qt_prefix/lork-qt-key"
-    # Qt built with an earlier configure line or compiler is of no more use.
-    for old in "$cache"/qt-*; do
-        [ "$old" = "$qt_prefix" ] || rm -rf -- "$old"
-    done
-    lork_stage_end_note built
-fi
-exec 8>&-
+}
+lork_qt_stage "$cache" "$qt_prefix" "$qt_source_version" "$key" Windows build_qt
 if $qt_only; then
     lork_stage_report 0
     exit 0
 fi
 
 # --- game and zip -----------------------------------------------------------------------
-lork_stage_begin game
-werror=OFF
-[ "${CI:-}" = "true" ] && werror=ON
 version=$(sed -n 's/^project(lork VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
-commit=$(git rev-parse --short=12 HEAD 2>/dev/null || true)
 build="build-windows"
-# A build folder set up with another Qt starts afresh: CMake keeps the Qt it found first.
-if [ -f "$build/CMakeCache.txt" ] && ! grep -q "^Qt6_DIR:PATH=$qt_prefix/" "$build/CMakeCache.txt"; then
-    rm -rf -- "$build"
-fi
-# The game's source goes into the zip, as the GPL asks of whoever passes the game on: the
-# release tarball of the commit (scripts/release.sh), which leaves uncommitted changes out.
-tarball=""
+lork_game_stage "$build" "$qt_prefix"
+lork_source_release "$build" "the zip"
+commit=$lork_commit tarball=""
 if [ -n "$commit" ]; then
-    scripts/release.sh --output "$build/source" >/dev/null
-    tarball=$source_dir/$build/source/lork-$version.tar.xz
-    if [ -n "$(git status --porcelain --untracked-files=no)" ]; then
-        echo "windows.sh: note: the tree has uncommitted changes; the zip's source is commit $commit without them"
-        commit="$commit (and changes not committed, which source/ leaves out)"
-    fi
+    tarball=$lork_tree/$build/source/lork-$version.tar.xz
 else
     echo "windows.sh: note: no git checkout here, so the zip holds no source tarball"
 fi
@@ -292,7 +221,7 @@ SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct 2>/dev/null || 
 export SOURCE_DATE_EPOCH
 # The preset holds the rest: Ninja, Release, the toolchain of that Qt, no link time, and
 # the clone's and the Qt cache's paths mapped away.
-LORK_WINDOWS_QT=$qt_prefix LORK_WERROR=$werror cmake --preset windows \
+LORK_WINDOWS_QT=$qt_prefix LORK_WERROR=$(lork_werror) cmake --preset windows \
     -DLORK_SOURCE_COMMIT="$commit" -DLORK_SOURCE_TARBALL="$tarball" \
     -DLORK_SOURCES_ZIP="$name-sources.zip" >"$build-configure.log" 2>&1 || {
     cat "$build-configure.log"
@@ -337,7 +266,7 @@ if $run_tests; then
     # The wine folder is made once by the first test; the server is ended afterwards.
     status=0
     LORK_WINDOWS_QT=$qt_prefix ctest --preset windows -j"$jobs" || status=$?
-    WINEPREFIX=$source_dir/$build/tests/wine wineserver -k 2>/dev/null || true
+    WINEPREFIX=$lork_tree/$build/tests/wine wineserver -k 2>/dev/null || true
     [ "$status" -eq 0 ] || exit "$status"
     lork_stage_end
 
