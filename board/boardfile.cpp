@@ -5,6 +5,7 @@
 #include "russianplural.h"
 #include "systemfile.h"
 
+#include <QLoggingCategory>
 #include <QRandomGenerator>
 
 #include <algorithm>
@@ -13,6 +14,19 @@
 namespace lork {
 
 namespace {
+
+// What a save passes over on purpose leaves a trace here for a developer, silent unless
+// QT_LOGGING_RULES asks for it ("lork.board=true", or "lork.*=true" for the whole game).
+Q_LOGGING_CATEGORY(lcBoard, "lork.board", QtCriticalMsg)
+
+// Removes a file that the game made and no longer needs; one that stays does no harm to
+// the board, so the failure is only logged.
+void removeLeftover(const QString &path)
+{
+    if (auto error = removeFile(path))
+        qCWarning(lcBoard).noquote() << "a leftover stays:" << path << "cannot be removed:"
+                                     << error->reason();
+}
 
 // A refused line is quoted back to the player; bytes that would not show are written as
 // \xNN so that the message says what is really there.
@@ -180,7 +194,7 @@ std::optional<GameError> BoardFile::write(const Board &board) const
         return fail(reasonAt(*error, target, FileUse::Writing));
     const auto abandon = [&](const SystemError &error) {
         file.close();
-        removeFile(saving);
+        removeLeftover(saving);
         return fail(error.reason());
     };
     if (auto error = file.writeAll(encode(board)))
@@ -192,8 +206,10 @@ std::optional<GameError> BoardFile::write(const Board &board) const
     if (auto error = replaceFile(saving, target))
         return abandon(*error);
     // Makes the rename itself last through a power cut. By then the new board is in place,
-    // so a failure here has nothing left to undo and is not reported.
-    syncFolderOf(target);
+    // so a failure here has nothing left to undo and is not reported to the player.
+    if (auto error = syncFolderOf(target))
+        qCWarning(lcBoard).noquote() << "the folder of" << target << "was not synced after the save:"
+                                     << error->reason();
     return std::nullopt;
 }
 
@@ -201,7 +217,7 @@ void BoardFile::removeLeftovers() const
 {
     // Only regular files of exactly the save's own pattern and no larger than a board, so
     // that no file of the player's, and nothing a link points to, is ever touched. A
-    // leftover that cannot be removed does no harm, so failures are ignored.
+    // leftover that cannot be removed does no harm, so failures are only logged.
     QString target;
     if (resolveLinks(m_path, target))
         return;
@@ -209,7 +225,7 @@ void BoardFile::removeLeftovers() const
     for (const FolderEntry &entry : entriesBeside(target, prefix)) {
         if (entry.regularFile && entry.size <= kHandleCount * 3
             && isSavingSuffix(QStringView(entry.name).mid(prefix.size())))
-            removeFile(entry.path);
+            removeLeftover(entry.path);
     }
 }
 

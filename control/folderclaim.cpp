@@ -3,6 +3,7 @@
 #include "folderclaim.h"
 
 #include <QCoreApplication>
+#include <QLoggingCategory>
 #include <QSysInfo>
 
 #include <utility>
@@ -10,6 +11,10 @@
 namespace lork {
 
 namespace {
+
+// What the claim passes over on purpose leaves a trace here for a developer, silent unless
+// QT_LOGGING_RULES asks for it ("lork.claim=true", or "lork.*=true" for the whole game).
+Q_LOGGING_CATEGORY(lcClaim, "lork.claim", QtCriticalMsg)
 
 // More than any claim file holds: a pid, a name and a computer's name.
 constexpr qint64 kMaxClaimBytes = 1024;
@@ -39,7 +44,10 @@ FolderClaim::~FolderClaim()
     // The file goes while it is still locked, so that no other copy can lock it in the
     // moment before it is gone; and only while the name leads to it, since a claim file
     // removed by hand may have been made anew by another copy that plays now.
-    m_file.removeIfStillAt(m_path);
+    // One that cannot go does no harm: the next copy finds its lock free.
+    if (auto error = m_file.removeIfStillAt(m_path))
+        qCWarning(lcClaim).noquote() << "the claim file" << m_path << "was not removed:"
+                                     << error->reason();
 }
 
 QString FolderClaim::failure() const
@@ -86,7 +94,9 @@ FolderClaim::Result FolderClaim::claim()
     }
     // A claim that cannot be written is still held by its lock, which is what keeps a
     // second copy here out; only another computer could not read it.
-    static_cast<void>(file.rewrite(contents(QCoreApplication::applicationPid(), here)));
+    if (auto error = file.rewrite(contents(QCoreApplication::applicationPid(), here)))
+        qCWarning(lcClaim).noquote() << "the claim file" << m_path << "was not written:"
+                                     << error->reason();
     m_file = std::move(file);
     return Result::Held;
 }

@@ -5,6 +5,7 @@
 // and the disk itself. The rest is in systemfile_posix.cpp.
 #include "systemfile_posix_p.h"
 
+#include <QLoggingCategory>
 #include <QStringDecoder>
 
 #include <cerrno>
@@ -33,6 +34,10 @@ QString posix::systemWords(const char *words)
 }
 
 namespace {
+
+// What the system layer passes over on purpose leaves a trace here for a developer,
+// silent unless QT_LOGGING_RULES asks for it ("lork.system=true").
+Q_LOGGING_CATEGORY(lcSystem, "lork.system", QtCriticalMsg)
 
 // The working folder as rememberWorkingFolder() found it.
 QByteArray rememberedWorkingFolder;
@@ -72,7 +77,7 @@ QString userName(uid_t user)
 // group, its owner where root saves (a player's own file under sudo stays the player's),
 // and its permissions. Only what differs is changed, so that a disk that has no owners or
 // permissions of its own (FAT) takes the save as before.
-std::optional<SystemError> keepAccess(int handle, const struct stat &old)
+std::optional<SystemError> keepAccess(int handle, const struct stat &old, const QString &path)
 {
     struct stat made;
     if (::fstat(handle, &made) != 0)
@@ -96,6 +101,9 @@ std::optional<SystemError> keepAccess(int handle, const struct stat &old)
             error.subject = groupName(old.st_gid);
             return error;
         }
+        qCWarning(lcSystem).noquote() << "the group" << groupName(old.st_gid) << "of" << path
+                                      << "was not kept; it may do no more than everyone else:"
+                                      << error.reason();
     }
     if ((made.st_mode & 0777) != (old.st_mode & 0777) && ::fchmod(handle, old.st_mode & 0777) != 0)
         return systemError(errno);
@@ -119,7 +127,7 @@ std::optional<SystemError> SystemFile::createNew(const QString &path, const QStr
         return lastError();
     file.m_handle = handle;
     if (hasModel) {
-        if (auto error = keepAccess(handle, old)) {
+        if (auto error = keepAccess(handle, old, path)) {
             file.close();
             ::unlink(name.constData());
             return error;

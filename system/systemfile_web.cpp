@@ -16,6 +16,8 @@
 // closed or crashes.
 #include "systemfile_posix_p.h"
 
+#include <QLoggingCategory>
+
 #include <cerrno>
 #include <cstdlib>
 #include <utility>
@@ -75,6 +77,14 @@ namespace lork {
 
 using namespace posix;
 
+namespace {
+
+// What the system layer passes over on purpose leaves a trace here for a developer,
+// silent unless QT_LOGGING_RULES asks for it ("lork.system=true").
+Q_LOGGING_CATEGORY(lcSystem, "lork.system", QtCriticalMsg)
+
+} // namespace
+
 // The C library speaks UTF-8 alone.
 QString posix::systemWords(const char *words)
 {
@@ -92,7 +102,11 @@ std::optional<SystemError> SystemFile::createNew(const QString &path, const QStr
     file.m_handle = handle;
     struct stat old;
     const mode_t mode = ::stat(native(model).constData(), &old) == 0 ? old.st_mode & 0777 : 0644;
-    ::fchmod(handle, mode);
+    // The page's storage keeps the bits but nobody else reads them: a save does not fail
+    // for them.
+    if (::fchmod(handle, mode) != 0)
+        qCWarning(lcSystem).noquote() << "the permissions of" << path << "were not set:"
+                                      << lastError()->reason();
     return std::nullopt;
 }
 

@@ -1,7 +1,8 @@
 // SPDX-FileCopyrightText: The lork developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 // A save that fails on a real full disk or a read-only folder says so and leaves the old
-// board file as it was, and the reason is right whatever language the system speaks.
+// board file as it was, and the reason is right whatever language the system speaks; a
+// leftover that cannot be removed there is logged, for a developer who asks for it.
 // Mounting needs root, as in CI; other users skip these cases.
 #include "boardfile.h"
 #include "support/localeswitch.h"
@@ -10,6 +11,8 @@
 #include "support/testfolder.h"
 
 #include <QDir>
+#include <QFile>
+#include <QLoggingCategory>
 #include <QTest>
 
 #include <cerrno>
@@ -26,6 +29,34 @@ QString systemText(int errorNumber)
     return QString::fromLocal8Bit(std::strerror(errorNumber));
 }
 
+// Every message logged while it lives, with its category; the rules it is given apply
+// until then, and none after.
+class LogRecorder
+{
+public:
+    explicit LogRecorder(const QString &rules)
+    {
+        QLoggingCategory::setFilterRules(rules);
+        s_lines.clear();
+        m_previous = qInstallMessageHandler(&LogRecorder::record);
+    }
+    ~LogRecorder()
+    {
+        qInstallMessageHandler(m_previous);
+        QLoggingCategory::setFilterRules(QString());
+    }
+    static QStringList lines() { return s_lines; }
+
+private:
+    static void record(QtMsgType type, const QMessageLogContext &context, const QString &text)
+    {
+        if (type == QtWarningMsg)
+            s_lines << QString::fromUtf8(context.category) + u' ' + text;
+    }
+    static inline QStringList s_lines;
+    QtMessageHandler m_previous = nullptr;
+};
+
 } // namespace
 
 class BoardFileDiskTest : public QObject
@@ -38,6 +69,8 @@ private slots:
     void fullDiskKeepsTheOldFile();
     void readOnlyFolderKeepsTheOldFile_data() { fullDiskKeepsTheOldFile_data(); }
     void readOnlyFolderKeepsTheOldFile();
+    void leftoverThatStaysIsLogged_data();
+    void leftoverThatStaysIsLogged();
 };
 
 void BoardFileDiskTest::init()
@@ -117,6 +150,55 @@ void BoardFileDiskTest::readOnlyFolderKeepsTheOldFile()
     QVERIFY(!file.read(board));
     QCOMPARE(board, openingPattern());
     QCOMPARE(folder.boardBytes(), BoardFile::encode(openingPattern()));
+}
+
+void BoardFileDiskTest::leftoverThatStaysIsLogged_data()
+{
+    QTest::addColumn<QString>("rules");
+    QTest::addColumn<bool>("logged");
+    QTest::newRow("no rules") << QString() << false;
+    QTest::newRow("lork.board") << "lork.board=true" << true;
+    QTest::newRow("lork.board.warning") << "lork.board.warning=true" << true;
+    QTest::newRow("the whole game") << "lork.*=true" << true;
+    QTest::newRow("another category") << "lork.system=true" << false;
+}
+
+void BoardFileDiskTest::leftoverThatStaysIsLogged()
+{
+    QFETCH(QString, rules);
+    QFETCH(bool, logged);
+    if (qEnvironmentVariableIsSet("QT_LOGGING_RULES"))
+        QSKIP("QT_LOGGING_RULES overrides the rules this test sets");
+    TestFolder folder(false);
+    const QString writable = folder.path() + "/pict";
+    const QString readOnly = folder.path() + "/readonly";
+    QVERIFY(QDir().mkpath(readOnly));
+    QVERIFY(!BoardFile(writable + "/code.dat").write(openingPattern()));
+    {
+        QFile leftover(writable + "/code.dat.saving-x7Ab2Q");
+        QVERIFY(leftover.open(QIODevice::WriteOnly));
+    }
+
+    Mount mount;
+    if (!mount.mount({"--bind", writable}, readOnly) || !mount.remount("remount,bind,ro"))
+        QSKIP("this machine does not let root make a read-only bind mount");
+
+    const QString leftover = readOnly + "/code.dat.saving-x7Ab2Q";
+    QStringList lines;
+    {
+        LogRecorder recorder(rules);
+        BoardFile(readOnly + "/code.dat").removeLeftovers();
+        lines = LogRecorder::lines();
+    }
+    QVERIFY(QFileInfo::exists(leftover));
+    if (!logged) {
+        QVERIFY2(lines.isEmpty(), qPrintable(lines.join(u'\n')));
+        return;
+    }
+    QCOMPARE(lines.size(), 1);
+    QVERIFY2(lines[0].startsWith("lork.board a leftover stays: " + leftover + " cannot be removed: "
+                                 "файловая система доступна только для чтения"),
+             qPrintable(lines[0]));
 }
 
 QTEST_GUILESS_MAIN(BoardFileDiskTest)
