@@ -436,6 +436,11 @@ lork_qt_build() {
     _qb_work=$1 _qb_source=$2 _qb_prefix=$3 _qb_jobs=$4
     shift 4
     lork_qt_source "$_qb_work" "$_qb_source" "$(cat "$_qb_prefix/source-version")" || return 1
+    # A script may change Qt's source before it is configured: lork_qt_prepare names its
+    # function, which is given the source folder.
+    if [ -n "${lork_qt_prepare:-}" ]; then
+        "$lork_qt_prepare" "$_qb_source" || return 1
+    fi
     cmake -S "$_qb_source" -B "$_qb_work/build" "$@" \
         -DCMAKE_INSTALL_PREFIX="$_qb_prefix" >"$_qb_work/configure.log" 2>&1 || {
         tail -n 60 "$_qb_work/configure.log"

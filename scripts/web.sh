@@ -154,7 +154,8 @@ if $in_chroot; then
 fi
 
 # --- Debian 13 --------------------------------------------------------------------------
-packages="emscripten cmake ninja-build dpkg-dev qt6-base-dev qt6-base-dev-tools python3 xz-utils"
+packages="emscripten cmake ninja-build dpkg-dev qt6-base-dev qt6-base-dev-tools python3 xz-utils
+    fonttools brotli"
 if $run_tests; then
     packages="$packages chromium python3-websocket fonts-dejavu-core"
 fi
@@ -180,18 +181,50 @@ $(emcc --version 2>/dev/null | head -n 1)"
 # served cross-origin isolated), optimised for size, with Qt's own zlib, libpng, FreeType,
 # PCRE2 and double-conversion, and without HarfBuzz. OpenGL stays: the WebAssembly
 # platform does not build without it, though the window is drawn on a 2D canvas.
-features_off="dbus network sql xml printsupport concurrent vulkan $lork_qt_features_off"
+# Besides, what the game never uses in the browser: item models and views, the settings,
+# MIME types, translations, the XML and HTML parsers, and the widgets and dialogs it has
+# none of (a box's right-click menu keeps the menu and the clipboard).
+features_off="dbus network sql xml printsupport concurrent vulkan $lork_qt_features_off
+    itemmodel proxymodel sortfilterproxymodel identityproxymodel transposeproxymodel
+    concatenatetablesproxymodel stringlistmodel standarditemmodel mimetype mimetype_database
+    settings translation gestures commandlineparser permissions sha3_fast datetimeparser
+    filesystemwatcher xmlstream xmlstreamreader xmlstreamwriter texthtmlparser cssparser
+    picture desktopservices validator imageformat_ppm imageformat_xbm image_text
+    imageio_text_loading image_heuristic_mask effects itemviews treewidget listwidget
+    tablewidget listview tableview treeview columnview datetimeedit calendarwidget
+    stackedwidget formlayout lineedit spinbox tabbar tabwidget combobox fontcombobox
+    toolbutton toolbar groupbox mainwindow resizehandler menubar abstractslider slider
+    scrollbar scrollarea textedit rubberband statustip colordialog filedialog fontdialog
+    inputdialog fscompleter undoview"
+# Qt embeds two fonts for the browser, which has none of its own to give it; the game shows
+# Russian and Latin text (its captions and messages, and the system's reasons), so the
+# fonts keep those scripts, their punctuation and signs, and the replacement mark.
+font_ranges="U+0000-024F,U+0300-036F,U+0400-052F,U+2000-206F,U+20A0-20CF,U+2100-214F,U+2190-21FF,U+FFFD"
+mono_ranges="U+0020-007E"
+# cut_fonts SOURCE: Qt loads both fonts by name and stops at the first missing one: they are
+# cut, not dropped, keeping their layout features, kerning and names.
+cut_fonts() {
+    for font in DejaVuSans:"$font_ranges" DejaVuSansMono:"$mono_ranges"; do
+        file=$1/src/3rdparty/wasm/${font%%:*}.ttf
+        pyftsubset "$file" --unicodes="${font#*:}" --layout-features='*' --name-IDs='*' \
+            --notdef-outline --output-file="$file.cut" 2>&1 | grep -v 'FFTM NOT subset' || true
+        [ -s "$file.cut" ] || return 1
+        mv -- "$file.cut" "$file"
+    done
+}
+lork_qt_prepare=cut_fonts
 qt_options="-GNinja -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=OFF -DFEATURE_optimize_size=ON
     -DQT_QMAKE_TARGET_MKSPEC=wasm-emscripten -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=$host_cmake_dir
     -DCMAKE_TOOLCHAIN_FILE=$EMSDK/cmake/Modules/Platform/Emscripten.cmake
     -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF -DQT_BUILD_BENCHMARKS=OFF -DFEATURE_thread=OFF
     -DFEATURE_system_zlib=OFF -DFEATURE_system_png=OFF -DFEATURE_system_freetype=OFF
     -DFEATURE_system_pcre2=OFF -DFEATURE_system_doubleconversion=OFF
-    -DFEATURE_freetype=ON -DFEATURE_png=ON -DINPUT_harfbuzz=no"
+    -DFEATURE_freetype=ON -DFEATURE_png=ON -DINPUT_harfbuzz=no
+    -DQT_DISABLE_DEPRECATED_UP_TO=0x060800"
 # shellcheck disable=SC2086
 qt_options="$qt_options$(lork_qt_off_options $features_off)"
 layout="licenses/ source-version compiler"
-key=$(printf '%s\n' "$qt_source_version" "$qt_options" "$compiler" "$layout" |
+key=$(printf '%s\n' "$qt_source_version" "$qt_options" "$compiler" "$layout" "$font_ranges" "$mono_ranges" |
     sha256sum | cut -c1-16)
 qt_prefix=$cache/qt-$qt_source_version-$key
 
@@ -219,7 +252,9 @@ if [ -f "$build/source/lork-$version.tar.xz" ]; then
     tarball=$lork_tree/$build/source/lork-$version.tar.xz
     [ -n "$commit" ] || commit=$(cat "$build/source/commit" 2>/dev/null || true)
 fi
+# The game for size, as its Qt is: -Oz when compiling, and for binaryen's passes at the link.
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DLORK_WERROR="$(lork_werror)" -DBUILD_TESTING="$run_tests" \
+    -DCMAKE_CXX_FLAGS_RELEASE="-Oz -DNDEBUG" -DCMAKE_C_FLAGS_RELEASE="-Oz -DNDEBUG" \
     -DCMAKE_TOOLCHAIN_FILE="$qt_prefix/lib/cmake/Qt6/qt.toolchain.cmake" \
     -DLORK_SOURCE_COMMIT="$commit" -DLORK_SOURCE_TARBALL="$tarball" >"$build-configure.log" 2>&1 || {
     cat "$build-configure.log"
@@ -233,6 +268,23 @@ lork_stage_begin pack
 page=$build/page
 rm -rf -- "$page" "$build/$name.tar.xz"
 cmake --install "$build" --prefix "$page/$name" >/dev/null
+# Each file the page loads that is larger than a network packet goes compressed beside it,
+# for a server to send the browser that takes it (web/serve.py does): lork.wasm.br and
+# lork.wasm.gz beside lork.wasm. The source tarball and the icons are compressed already.
+loaded_raw=0 loaded_gzip=0 loaded_brotli=0
+for file in $(cd "$page/$name" && find . -type f ! -name '*.xz' ! -name '*.png' -size +1400c | LC_ALL=C sort); do
+    file=$page/$name/${file#./}
+    gzip -9 -n -k -- "$file"
+    brotli -q 11 -k -- "$file"
+    case $file in
+    */source/* | */licenses/* | */COPYING.txt | */SOURCES.txt) ;;
+    *)
+        loaded_raw=$((loaded_raw + $(wc -c <"$file")))
+        loaded_gzip=$((loaded_gzip + $(wc -c <"$file.gz")))
+        loaded_brotli=$((loaded_brotli + $(wc -c <"$file.br")))
+        ;;
+    esac
+done
 # The same commit gives the same tarball: the files in a fixed order, all of one time, the
 # commit's, owned by no one.
 stamp=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct 2>/dev/null || cat "$build/source/stamp" 2>/dev/null ||
@@ -242,8 +294,10 @@ find "$page/$name" -exec touch -h -d "@$stamp" {} +
     tar --no-recursion --numeric-owner --owner=0 --group=0 --mode=u+rwX,go+rX,go-w -T - -cf - |
     xz --format=xz --check=crc64 -9 --threads=1 -c >"../$name.tar.xz")
 packed=$build/$name.tar.xz
-echo "$packed: $(wc -c <"$packed") bytes; lork.wasm $(wc -c <"$page/$name/lork.wasm") bytes," \
-    "$(gzip -9 -c "$page/$name/lork.wasm" | wc -c) gzipped"
+wasm=$page/$name/lork.wasm
+echo "$packed: $(wc -c <"$packed") bytes; lork.wasm $(wc -c <"$wasm") bytes," \
+    "$(wc -c <"$wasm.gz") with gzip, $(wc -c <"$wasm.br") with brotli; what the page loads" \
+    "$loaded_raw bytes, $loaded_gzip with gzip, $loaded_brotli with brotli"
 lork_stage_end
 
 if $run_tests; then

@@ -9,6 +9,7 @@
 #include <QStringDecoder>
 
 #include <cerrno>
+#include <cstdio>
 #include <utility>
 
 #include <fcntl.h>
@@ -209,6 +210,13 @@ std::optional<SystemError> SystemFile::close()
     // The descriptor is gone after close() whatever it says, even on EINTR.
     const int closed = ::close(descriptor(std::exchange(m_handle, kNoHandle)));
     if (closed != 0 && errno != EINTR)
+        return lastError();
+    return std::nullopt;
+}
+
+std::optional<SystemError> replaceFile(const QString &from, const QString &target)
+{
+    if (::rename(native(from).constData(), native(target).constData()) != 0)
         return lastError();
     return std::nullopt;
 }

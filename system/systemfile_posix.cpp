@@ -319,13 +319,6 @@ std::optional<SystemError> checkReplaceable(const QString &target, bool &regular
     return std::nullopt;
 }
 
-std::optional<SystemError> replaceFile(const QString &from, const QString &target)
-{
-    if (::rename(native(from).constData(), native(target).constData()) != 0)
-        return lastError();
-    return std::nullopt;
-}
-
 std::optional<SystemError> removeFile(const QString &path)
 {
     if (::unlink(native(path).constData()) != 0)

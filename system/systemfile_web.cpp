@@ -7,7 +7,8 @@
 // own in the page's memory, and its working folder is its root. The board folder, /pict,
 // is a folder of the browser's own storage for this site (IndexedDB, through emscripten's
 // IDBFS): systemfile_web.js fills it from that storage before the game starts, and every
-// save writes it back there (syncFolderOf) before the turn is done. Paths are text there,
+// save writes it back there (replaceFile) before the turn is done: that write is the save
+// itself, and its failure the save's. Paths are text there,
 // always UTF-8.
 //
 // A second tab of the game on the same site shares that storage, but not the page's
@@ -19,6 +20,7 @@
 #include <QLoggingCategory>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <utility>
 
@@ -150,7 +152,7 @@ std::optional<SystemError> SystemFile::openLocked(const QString &path, SystemFil
 std::optional<SystemError> SystemFile::flushToDisk()
 {
     // The file is in the page's memory: it reaches the browser's storage with its folder,
-    // once it is in place (syncFolderOf).
+    // once it is in place (replaceFile).
     return std::nullopt;
 }
 
@@ -165,13 +167,57 @@ std::optional<SystemError> SystemFile::close()
     return std::nullopt;
 }
 
-std::optional<SystemError> syncFolderOf(const QString &)
+namespace {
+
+// What a file holds, read whole; nullopt where there is no file.
+std::optional<QByteArray> contentsOf(const QByteArray &name)
 {
-    // The whole board folder goes back to the browser's storage at once, as one write of
-    // IndexedDB; a tab closed after that has its board kept.
+    const int handle = ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (handle < 0)
+        return std::nullopt;
+    QByteArray bytes;
+    char part[4096];
+    for (ssize_t read; (read = ::read(handle, part, sizeof part)) > 0;)
+        bytes.append(part, read);
+    ::close(handle);
+    return bytes;
+}
+
+// Puts back what a file held (the page's memory, which does not fail), or no file.
+void putBack(const QByteArray &name, const std::optional<QByteArray> &bytes)
+{
+    if (!bytes) {
+        ::unlink(name.constData());
+        return;
+    }
+    const int handle = ::open(name.constData(), O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC);
+    if (handle < 0)
+        return;
+    for (qsizetype done = 0; done < bytes->size();) {
+        const ssize_t written = ::write(handle, bytes->constData() + done, bytes->size() - done);
+        if (written <= 0)
+            break;
+        done += written;
+    }
+    ::close(handle);
+}
+
+} // namespace
+
+std::optional<SystemError> replaceFile(const QString &from, const QString &target)
+{
+    // In the page's memory a rename cannot fail halfway; the board is kept only once its
+    // folder is back in the browser's storage, as one write of IndexedDB. Where that write
+    // fails, the storage keeps the old board, and so does the page: the old file is put back,
+    // and the save fails with the browser's reason.
+    const QByteArray name = native(target);
+    const std::optional<QByteArray> old = contentsOf(name);
+    if (::rename(native(from).constData(), name.constData()) != 0)
+        return lastError();
     const int result = lorkWriteBack();
     if (result == 0)
         return std::nullopt;
+    putBack(name, old);
     SystemError error;
     error.code = result;
     error.failure = result == 1 ? SystemFailure::QuotaExceeded : SystemFailure::InputOutput;
@@ -179,6 +225,12 @@ std::optional<SystemError> syncFolderOf(const QString &)
     error.systemText = QString::fromUtf8(words);
     std::free(words);
     return error;
+}
+
+std::optional<SystemError> syncFolderOf(const QString &)
+{
+    // The folder went to the browser's storage with the save itself (replaceFile).
+    return std::nullopt;
 }
 
 QString displayPath(const QString &path)

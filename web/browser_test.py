@@ -557,6 +557,7 @@ def session(browser, url, pictures):
           f"{[w['title'] for w in third.windows()]})")
 
     close_tab(third.tab)
+    storage_failures(new_tab, close_tab, url, pictures)
 
     # A browser without WebAssembly, or without storage for the page, is told so plainly.
     bare = new_tab()
@@ -578,6 +579,56 @@ def session(browser, url, pictures):
     board = bare.wait_for_board(lambda b: b == flipped(OPENING, 8), "a turn without storage")
     check(board == flipped(OPENING, 8) and len(bare.windows()) == 1,
           "without storage the game plays on a board kept in the page")
+
+
+SPOKEN_JS = "Array.from(document.querySelectorAll('#lork-spoken p'), p => p.textContent).join('\\n')"
+
+# What the browser does to the site's storage while the game is open, and the words the
+# game's box gives for it: (what, a DevTools call or the page's script before the turn, the
+# box's reason). A full storage is the browser's refusal of every write, as IndexedDB
+# refuses one over the quota: Chromium checks its quota only on larger writes than these.
+STORAGE_FAILURES = [
+    ("the site's storage cleared while the tab is open",
+     ("Storage.clearDataForOrigin", {"storageTypes": "indexeddb"}), "ошибка ввода-вывода"),
+    ("the site's storage full",
+     ("IDBObjectStore.prototype.put = function () { throw new DOMException("
+      "'The quota has been exceeded.', 'QuotaExceededError'); }", None), "превышена дисковая квота"),
+]
+
+
+def storage_failures(new_tab, close_tab, url, pictures):
+    """A save that does not reach the browser's storage is the save's failure: the game's
+    box names the file in the browser's storage and says why, the handles stay as they
+    were, and a reload finds the board the last kept save left."""
+    origin = url.rstrip("/")
+    for what, calls, reason in STORAGE_FAILURES:
+        game = Game(new_tab(), pictures)
+        game.load(url)
+        game.tab.wait_for("(%s).then(function (held) { return !held; })" % LOCK_HELD_JS,
+                          "the lock given up by the tab before", wait=True)
+        game.click_handle(8)
+        kept = game.wait_for_board(lambda b: b == flipped(OPENING, 8), f"a kept turn ({what})")
+        saved = game.board_file()
+        action, params = calls
+        if params is None:
+            game.tab.evaluate(action)
+        else:
+            game.tab.call(action, origin=origin, **params)
+        game.click_handle(1)
+        game.wait_for_box(f"the box for a save that failed ({what})")
+        spoken = game.tab.wait_for(f"({SPOKEN_JS}).indexOf('pict/code.dat в хранилище браузера') >= 0"
+                                   f" && {SPOKEN_JS}", f"the box's words ({what})")
+        check("Не удаётся сохранить доску в файл «pict/code.dat в хранилище браузера»: " + reason
+              in spoken, f"{what}: the box names the file in the browser's storage and says "
+              f"why ({[line for line in spoken.splitlines() if 'pict/code.dat' in line][-1][:140]})")
+        game.close_box()
+        check(game.board_on_screen() == kept and game.board_file() == saved,
+              f"{what}: the handles and the page's board file stay as they were")
+        game.load(url)
+        expected = None if "cleared" in what else saved
+        check(game.board_file() == expected,
+              f"{what}: a reload finds what the storage kept ({game.board_file()!r})")
+        close_tab(game.tab)
 
 
 if __name__ == "__main__":
