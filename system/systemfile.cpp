@@ -168,6 +168,14 @@ SystemFile &SystemFile::operator=(SystemFile &&other) noexcept
     return *this;
 }
 
+std::optional<SystemError> SystemFile::openLocked(const QString &path, SystemFile &file,
+                                                  bool &heldElsewhere)
+{
+    heldElsewhere = false;
+    file.close();
+    return openAndLock(path, file, heldElsewhere);
+}
+
 std::optional<SystemError> SystemFile::readUpTo(qint64 max, QByteArray &bytes)
 {
     // Room grows with what comes, so that a generous limit costs nothing for a small file:

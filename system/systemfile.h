@@ -138,6 +138,11 @@ public:
     std::optional<SystemError> close();
 
 private:
+    // The system's own part of openLocked(), which has closed file and cleared
+    // heldElsewhere before.
+    [[nodiscard]] static std::optional<SystemError>
+    openAndLock(const QString &path, SystemFile &file, bool &heldElsewhere);
+
     // A file descriptor or a HANDLE, whichever the system has.
     static constexpr std::intptr_t kNoHandle = -1;
     std::intptr_t m_handle = kNoHandle;

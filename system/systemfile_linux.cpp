@@ -137,11 +137,9 @@ std::optional<SystemError> SystemFile::createNew(const QString &path, const QStr
     return std::nullopt;
 }
 
-std::optional<SystemError> SystemFile::openLocked(const QString &path, SystemFile &file,
-                                                  bool &heldElsewhere)
+std::optional<SystemError> SystemFile::openAndLock(const QString &path, SystemFile &file,
+                                                   bool &heldElsewhere)
 {
-    heldElsewhere = false;
-    file.close();
     const QByteArray name = native(path);
     // A lock on a file that its holder has just removed locks nothing anyone else can see:
     // the lock counts only when the name still leads to the locked file. A few tries, so
@@ -154,14 +152,10 @@ std::optional<SystemError> SystemFile::openLocked(const QString &path, SystemFil
         // needs no more than reading, and a copy that holds it this way only reads it.
         if (code == EACCES)
             handle = ::open(name.constData(), O_RDONLY | kFlags);
-        if (handle < 0)
-            return noFollowError(code, name);
-        file.m_handle = handle;
         struct stat opened;
-        if (auto refused = refusalOfOpened(handle, opened)) {
-            file.close();
+        if (auto refused = refusalOfNoFollowOpen(handle, code, name, opened))
             return refused;
-        }
+        file.m_handle = handle;
         int locked;
         do {
             locked = ::flock(handle, LOCK_EX | LOCK_NB);
@@ -182,13 +176,10 @@ std::optional<SystemError> SystemFile::openLocked(const QString &path, SystemFil
                 file.close();
                 return error;
             }
-            if (opened.st_nlink > 1) {
+            auto refused = refusalOfOtherNames(opened);
+            if (refused)
                 file.close();
-                SystemError error;
-                error.failure = SystemFailure::HasOtherNames;
-                return error;
-            }
-            return std::nullopt;
+            return refused;
         }
         file.close();
     }

@@ -104,15 +104,31 @@ std::optional<SystemError> refusalOfOpened(int handle, struct stat &opened)
     return refusalOf(opened.st_mode);
 }
 
-SystemError noFollowError(int code, const QByteArray &name)
+std::optional<SystemError> refusalOfOtherNames(const struct stat &opened)
 {
-    struct stat info;
-    if (code == ELOOP && ::lstat(name.constData(), &info) == 0 && S_ISLNK(info.st_mode)) {
-        SystemError error;
-        error.failure = SystemFailure::IsALink;
-        return error;
+    if (opened.st_nlink <= 1)
+        return std::nullopt;
+    SystemError error;
+    error.failure = SystemFailure::HasOtherNames;
+    return error;
+}
+
+std::optional<SystemError> refusalOfNoFollowOpen(int handle, int code, const QByteArray &name,
+                                                 struct stat &opened)
+{
+    if (handle < 0) {
+        struct stat info;
+        if (code == ELOOP && ::lstat(name.constData(), &info) == 0 && S_ISLNK(info.st_mode)) {
+            SystemError error;
+            error.failure = SystemFailure::IsALink;
+            return error;
+        }
+        return systemError(code);
     }
-    return systemError(code);
+    auto refused = refusalOfOpened(handle, opened);
+    if (refused)
+        ::close(handle);
+    return refused;
 }
 
 std::optional<SystemError> refusalOf(mode_t mode)

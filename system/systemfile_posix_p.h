@@ -41,9 +41,15 @@ std::optional<SystemError> refusalOf(mode_t mode);
 // look at it, or its refusal by type.
 std::optional<SystemError> refusalOfOpened(int handle, struct stat &opened);
 
-// Why an open with O_NOFOLLOW of name failed with code: a link for what is a link, where
-// the system says only "too many links".
-SystemError noFollowError(int code, const QByteArray &name);
+// The refusal of an opened file that has other names (hard links) besides its own: a write
+// into it would change what they hold too.
+std::optional<SystemError> refusalOfOtherNames(const struct stat &opened);
+
+// What an open with O_NOFOLLOW of name gave, handle, or -1 and the errno code: its failure
+// (a link for what is a link, where the system says only "too many links"), or the game's
+// refusal by type of what it opened, which is then closed; else what it opened, in opened.
+std::optional<SystemError> refusalOfNoFollowOpen(int handle, int code, const QByteArray &name,
+                                                 struct stat &opened);
 
 int descriptor(std::intptr_t handle);
 

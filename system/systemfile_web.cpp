@@ -112,27 +112,18 @@ std::optional<SystemError> SystemFile::createNew(const QString &path, const QStr
     return std::nullopt;
 }
 
-std::optional<SystemError> SystemFile::openLocked(const QString &path, SystemFile &file,
-                                                  bool &heldElsewhere)
+std::optional<SystemError> SystemFile::openAndLock(const QString &path, SystemFile &file,
+                                                   bool &heldElsewhere)
 {
-    heldElsewhere = false;
-    file.close();
     const QByteArray name = native(path);
     const int handle = ::open(name.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (handle < 0)
-        return noFollowError(errno, name);
-    file.m_handle = handle;
     struct stat opened;
-    if (auto refused = refusalOfOpened(handle, opened)) {
+    if (auto refused = refusalOfNoFollowOpen(handle, errno, name, opened))
+        return refused;
+    file.m_handle = handle;
+    if (auto refused = refusalOfOtherNames(opened)) {
         file.close();
         return refused;
-    }
-    // A write into a file with other names would change what they hold too.
-    if (opened.st_nlink > 1) {
-        file.close();
-        SystemError error;
-        error.failure = SystemFailure::HasOtherNames;
-        return error;
     }
     // The lock is named after the file's whole path, as every tab of this site sees it.
     QByteArray full = name;

@@ -183,11 +183,9 @@ std::optional<SystemError> SystemFile::createNew(const QString &path, const QStr
     return std::nullopt;
 }
 
-std::optional<SystemError> SystemFile::openLocked(const QString &path, SystemFile &file,
-                                                  bool &heldElsewhere)
+std::optional<SystemError> SystemFile::openAndLock(const QString &path, SystemFile &file,
+                                                   bool &heldElsewhere)
 {
-    heldElsewhere = false;
-    file.close();
     // A link is opened as itself, and refused below.
     const HANDLE handle = CreateFileW(native(path).c_str(), GENERIC_READ | GENERIC_WRITE,
                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
