@@ -48,15 +48,17 @@ HandleTurn::HandleTurn(LockWindow &window, GamePaths paths)
 std::optional<GameError> HandleTurn::main(double x, double y)
 {
     Board left;
-    return make(x, y, true, left);
+    return make(x, y, nullptr, left);
 }
 
-std::optional<GameError> HandleTurn::unsaid(double x, double y, Board &left)
+std::optional<GameError> HandleTurn::unsaid(double x, double y, Board &left,
+                                            const OpenSentence &whenOpen)
 {
-    return make(x, y, false, left);
+    return make(x, y, &whenOpen, left);
 }
 
-std::optional<GameError> HandleTurn::make(double x, double y, bool said, Board &left)
+std::optional<GameError> HandleTurn::make(double x, double y, const OpenSentence *whenOpen,
+                                          Board &left)
 {
     // While the counter reads "0" no move has been made yet and the lock shows the
     // opening pattern, whatever an earlier game left in the file.
@@ -93,9 +95,12 @@ std::optional<GameError> HandleTurn::make(double x, double y, bool said, Board &
     left = board;
     // Said before the win box comes up, which the window holds back until a screen reader
     // has had time to take the sentence.
-    if (said)
+    const bool open = isOpen(board);
+    if (!whenOpen)
         m_window.announce(turnAnnouncement(handleAt(places, at), board, counter));
-    if (isOpen(board))
+    else if (open && *whenOpen)
+        m_window.announce((*whenOpen)(board, counter));
+    if (open)
         m_window.showMessage(kWinMessage);
     return std::nullopt;
 }

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <functional>
 #include <optional>
 
 namespace lork {
@@ -31,14 +32,21 @@ public:
     // and only then does the window change. On an error nothing has changed.
     [[nodiscard]] std::optional<GameError> main(double x, double y);
 
-    // The same turn with nothing said: a recorded turn of the reverse deal, which says once
-    // what it dealt when its turns are done, since a recorded turn said aloud would give the
-    // hint away. An open lock still brings up the win box. After a turn that went through,
-    // left is the board it saved and shows.
-    [[nodiscard]] std::optional<GameError> unsaid(double x, double y, Board &left);
+    // What a turn that says nothing of itself says before its win box, from the board it
+    // left and the counter it set.
+    using OpenSentence = std::function<QString(const Board &board, const QString &counter)>;
+
+    // The same turn with nothing said of it: a recorded turn of the reverse deal, which says
+    // once what it dealt when its turns are done, since a recorded turn said aloud would give
+    // the hint away. An open lock still brings up the win box, after the sentence that
+    // whenOpen makes: a screen reader then hears the lock before the box, as after a turn of
+    // the player's. After a turn that went through, left is the board it saved and shows.
+    [[nodiscard]] std::optional<GameError> unsaid(double x, double y, Board &left,
+                                                  const OpenSentence &whenOpen);
 
 private:
-    [[nodiscard]] std::optional<GameError> make(double x, double y, bool said, Board &left);
+    [[nodiscard]] std::optional<GameError> make(double x, double y, const OpenSentence *whenOpen,
+                                                Board &left);
 
     LockWindow &m_window;
     GamePaths m_paths;

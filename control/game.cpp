@@ -152,20 +152,32 @@ std::optional<GameError> Game::reverseDeal()
     }
 
     // Each recorded turn is made as a click makes it, from the board in the file, and
-    // says nothing; the deal says once the board its last turn left.
+    // says nothing of itself; the deal says once the board its last turn left. A turn that
+    // opens the lock brings up the win box, and a screen reader hears the lock first: the
+    // deal's own sentence when the last turn opened it (the deal then has nothing more to
+    // say), the lock and the counter as they are when a turn on the way did.
     Board dealt = uniformBoard(HandleState::Standing);
     HandleTurn turn(m_window, m_paths);
     const int turns = slotsForLevel(record.che());
     int made = 0;
+    bool dealSaid = false;
     m_madeSlots = Form2::kSlotCount;
     for (int slot = 1; slot <= turns; ++slot) {
         const int handle = record.cif(slot).toInt();
         if (handle < 1 || handle > kHandleCount)
             continue;
+        const bool last = slot == turns;
+        const HandleTurn::OpenSentence whenOpen = [&dealSaid, last](const Board &board,
+                                                                    const QString &counter) {
+            if (!last)
+                return turnAnnouncement(0, board, counter);
+            dealSaid = true;
+            return dealAnnouncement(Deal::Reverse, board, QStringLiteral("1"));
+        };
         // Positions travel as single precision; the turn rounds them to whole twips.
         const QPointF place = m_window.handlePosition(handle);
         if (auto error = turn.unsaid(static_cast<float>(place.x()), static_cast<float>(place.y()),
-                                     dealt)) {
+                                     dealt, whenOpen)) {
             m_madeSlots = slot - 1;
             error->outcome = stoppedDeal(*error, made, turns);
             return error;
@@ -174,7 +186,8 @@ std::optional<GameError> Game::reverseDeal()
     }
 
     m_window.setCounterText(QStringLiteral("1"));
-    m_window.announce(dealAnnouncement(Deal::Reverse, dealt, m_window.counterText()));
+    if (!dealSaid)
+        m_window.announce(dealAnnouncement(Deal::Reverse, dealt, m_window.counterText()));
     return std::nullopt;
 }
 

@@ -52,7 +52,8 @@ private slots:
     void randomDealFailureChangesNothing();
     void reverseDealAppliesTheLevelsTurns_data();
     void reverseDealAppliesTheLevelsTurns();
-    void reverseDealSameHandleTwiceOpensMidDeal();
+    void reverseDealIsHeardBeforeItsWinBoxes_data();
+    void reverseDealIsHeardBeforeItsWinBoxes();
     void hintOpensTheReverseDeal_data();
     void hintOpensTheReverseDeal();
     void reverseDealFailureBeforeTheTurnsChangesNothing();
@@ -205,27 +206,69 @@ void DealsTest::reverseDealAppliesTheLevelsTurns()
     QCOMPARE(digitsOf(folder.savedBoard()), dealt);
     QCOMPARE(window.counter, QStringLiteral("1"));
     QCOMPARE(form2.numerok(), QStringLiteral("6"));
-    // The recorded turns are not said, or the deal would say its own hint aloud.
-    QCOMPARE(window.announcements, QStringList{said});
+    // The recorded turns are not said, or the deal would say its own hint aloud: the deal
+    // says its board last, and before that only the lock that a turn opened on the way
+    // (reverseDealIsHeardBeforeItsWinBoxes).
+    QVERIFY(!window.announcements.isEmpty());
+    QCOMPARE(window.announcements.last(), said);
+    QCOMPARE(window.announcements.size(), window.messages.size() + (isOpen(window.showing) ? 0 : 1));
+    for (const QString &sentence : window.announcements)
+        QVERIFY2(!sentence.startsWith(QStringLiteral("Ручка")), qPrintable(sentence));
 }
 
-void DealsTest::reverseDealSameHandleTwiceOpensMidDeal()
+// A turn of the deal that opens the lock brings up the win box, and a screen reader hears
+// the lock before each box: the deal's own sentence when its last turn opened it, said once,
+// and the open lock with the counter as it stands when a turn on the way did.
+void DealsTest::reverseDealIsHeardBeforeItsWinBoxes_data()
 {
+    QTest::addColumn<QString>("che");
+    QTest::addColumn<QString>("digits");
+    QTest::addColumn<QStringList>("counters");
+    QTest::addColumn<QStringList>("said");
+    QTest::addColumn<QString>("dealt");
+    const QString open = QStringLiteral("Обратная расстановка. Все стоят. Попытка 1.");
+    QTest::newRow("level 1: the last turn opens")
+        << "1" << "3312345678" << QStringList{"3"} << QStringList{open}
+        << "1111111111111111";
+    // The last three turns deal what "level 2" of reverseDealAppliesTheLevelsTurns does.
+    QTest::newRow("level 2: the second turn opens, three more follow")
+        << "2" << "3314955555" << QStringList{"3"}
+        << QStringList{"Все стоят. Попытка 3.",
+                       "Обратная расстановка. Стоят: 1, 3, 4, 5, 10, 11, 14. Попытка 1."}
+        << "1211122221122122";
+    QTest::newRow("level 3: five pairs open it five times")
+        << "3" << "3344556677" << QStringList{"3", "5", "7", "9", "11"}
+        << QStringList{"Все стоят. Попытка 3.", "Все стоят. Попытка 5.", "Все стоят. Попытка 7.",
+                       "Все стоят. Попытка 9.", open}
+        << "1111111111111111";
+}
+
+void DealsTest::reverseDealIsHeardBeforeItsWinBoxes()
+{
+    QFETCH(QString, che);
+    QFETCH(QString, digits);
+    QFETCH(QStringList, counters);
+    QFETCH(QStringList, said);
+    QFETCH(QString, dealt);
     TestFolder folder;
     GameRig rig(folder.paths());
     const FakeLockWindow &window = rig.window;
-    rig.random.values = valuesForDigits("3312345678");
-    rig.game.form2().setChe(QStringLiteral("1"));
+    rig.random.values = valuesForDigits(qPrintable(digits));
+    rig.game.form2().setChe(che);
 
     QVERIFY(!rig.game.reverseDeal());
-    QCOMPARE(window.messages, QStringList{kWinMessage});
-    QCOMPARE(window.countersAtMessages, QStringList{"3"});
-    QCOMPARE(window.boardsAtMessages.first(), uniformBoard(HandleState::Standing));
+    QCOMPARE(window.messages, QStringList(counters.size(), kWinMessage));
+    QCOMPARE(window.countersAtMessages, counters);
+    for (const Board &atBox : window.boardsAtMessages)
+        QCOMPARE(atBox, uniformBoard(HandleState::Standing));
     QCOMPARE(window.counter, QStringLiteral("1"));
-    QCOMPARE(window.showing, uniformBoard(HandleState::Standing));
-    // The box in the middle of the deal comes with nothing said; the deal is said at its end.
-    QCOMPARE(window.announcementsAtMessages, QList<qsizetype>{0});
-    QCOMPARE(window.announcements, QStringList{"Обратная расстановка. Все стоят. Попытка 1."});
+    QCOMPARE(digitsOf(window.showing), dealt);
+    QCOMPARE(window.announcements, said);
+    // Box k came after sentence k, and before the next.
+    QList<qsizetype> heardBefore;
+    for (qsizetype k = 1; k <= counters.size(); ++k)
+        heardBefore << k;
+    QCOMPARE(window.announcementsAtMessages, heardBefore);
 }
 
 void DealsTest::hintOpensTheReverseDeal_data()

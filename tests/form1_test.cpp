@@ -76,6 +76,8 @@ private slots:
     void markupInAFileIsShownAsText_data();
     void markupInAFileIsShownAsText();
     void handlesTellScreenReadersTheirState();
+    void screenReadersSayNoSignAsAWord_data();
+    void screenReadersSayNoSignAsAWord();
     void screenReaderReadsTheCounterOnce();
     void messageBoxesUseTheWindowsFont();
     void screenReaderPressTurnsTheHandleOnce_data();
@@ -542,11 +544,11 @@ void Form1Test::handlesTellScreenReadersTheirState()
     const auto name = [&](int n) {
         return QAccessible::queryAccessibleInterface(handle(n))->text(QAccessible::Name);
     };
-    QCOMPARE(name(8), QStringLiteral("Ручка 8: стоит"));
-    QCOMPARE(name(1), QStringLiteral("Ручка 1: лежит"));
+    QCOMPARE(name(8), QStringLiteral("Ручка 8 стоит"));
+    QCOMPARE(name(1), QStringLiteral("Ручка 1 лежит"));
     click(handle(8));
-    QCOMPARE(name(8), QStringLiteral("Ручка 8: лежит"));
-    QCOMPARE(name(16), QStringLiteral("Ручка 16: стоит"));
+    QCOMPARE(name(8), QStringLiteral("Ручка 8 лежит"));
+    QCOMPARE(name(16), QStringLiteral("Ручка 16 стоит"));
 
     const auto nameOf = [](QWidget *widget) {
         return QAccessible::queryAccessibleInterface(widget)->text(QAccessible::Name);
@@ -556,6 +558,53 @@ void Form1Test::handlesTellScreenReadersTheirState()
     QCOMPARE(nameOf(control<QWidget>("ch3")), QStringLiteral("Очень сложно"));
     for (QWidget *widget : m_window->findChildren<QWidget *>())
         QVERIFY2(!nameOf(widget).isEmpty(), qPrintable(widget->objectName()));
+}
+
+// What a screen reader says as it steps through the window, at its usual punctuation:
+// Orca's default says these signs as words ("двоеточие" for a colon), so no name that a
+// control or the application has holds one. Full stops, commas, "!" and "?" it leaves
+// unsaid. The application goes by the game's Russian name, not the program's path.
+void Form1Test::screenReadersSayNoSignAsAWord_data()
+{
+    // The digits a random deal draws, if one is dealt.
+    QTest::addColumn<QString>("digits");
+    QTest::newRow("the opening pattern") << QString();
+    QTest::newRow("a random deal") << QStringLiteral("9911991119919191");
+}
+
+void Form1Test::screenReadersSayNoSignAsAWord()
+{
+    QFETCH(QString, digits);
+    BoxCloser boxes;
+    if (!digits.isEmpty()) {
+        for (const QChar digit : digits)
+            m_random.values << digit.digitValue() / 10.0 + 0.05;
+        click(control<QPushButton>("Command1"));
+        QCOMPARE(m_window->counterText(), QStringLiteral("1"));
+    }
+    const QString said = QStringLiteral("\"()-_:;<>[]\\|`~{}#$%&*+/=@^\u2018\u2019\u201c\u201d"
+                                        "\u2013\u201e\u201a\u00ab\u00bb");
+    QAccessibleInterface *application =
+        QAccessible::queryAccessibleInterface(QCoreApplication::instance());
+    QVERIFY(application);
+    QCOMPARE(application->text(QAccessible::Name), kApplicationName);
+    QCOMPARE(application->text(QAccessible::Description), QString());
+    QStringList names;
+    QList<QAccessibleInterface *> left{QAccessible::queryAccessibleInterface(m_window.get())};
+    while (!left.isEmpty()) {
+        QAccessibleInterface *next = left.takeFirst();
+        if (next->state().invisible)
+            continue;
+        names << next->text(QAccessible::Name);
+        for (int k = 0; k < next->childCount(); ++k)
+            left << next->child(k);
+    }
+    QCOMPARE(names.filter(QStringLiteral("Ручка ")).size(), kHandleCount);
+    for (const QString &name : std::as_const(names)) {
+        for (const QChar sign : said)
+            QVERIFY2(!name.contains(sign), qPrintable(QStringLiteral("«%1»").arg(name)));
+    }
+    QCOMPARE(boxes.seen.size(), 0);
 }
 
 // What a screen reader reads of the window, control by control, skips what is not showing.
@@ -737,6 +786,10 @@ void Form1Test::screenReaderHearsEachMove_data()
     QTest::newRow("a reverse deal")
         << QStringList{"click ch1", "deal 4908155555", "click Command2"}
         << QStringList{"Обратная расстановка. Стоят: 2, 5, 11, 13, 14, 16. Попытка 1."};
+    // Its two turns are of one handle: the last opens the lock, and the deal is heard first.
+    QTest::newRow("a reverse deal that leaves the lock open")
+        << QStringList{"click ch1", "deal 3312345678", "click Command2"}
+        << QStringList{"Обратная расстановка. Все стоят. Попытка 1.", "[box]"};
     QTest::newRow("a failed turn")
         << QStringList{"press a8", "spoil the board", "press a9"}
         << QStringList{"Ручка 8 повёрнута. Стоят: 4, 5, 7, 10, 11, 12, 16. Попытка 1.", "[box]"};

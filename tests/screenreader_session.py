@@ -130,7 +130,7 @@ class Session:
             for k in range(desktop.childCount):
                 app = desktop.getChildAtIndex(k)
                 if app is not None and app.get_process_id() == self.game.pid:
-                    if self.find_name(app, "Ручка 16: ", quiet=True):
+                    if self.find_name(app, "Ручка 16 ", quiet=True):
                         return app
             return None
         self.app = self.wait_for("the game on the accessibility bus", find_app, 60)
@@ -190,7 +190,7 @@ class Session:
         return self.find_name(self.app, name)
 
     def handle(self, n):
-        return self.find_name(self.app, f"Ручка {n}: ")
+        return self.find_name(self.app, f"Ручка {n} ")
 
     def counter(self):
         # Its caption "Ваша попытка №" is hidden from screen readers; the counter says it.
@@ -236,7 +236,7 @@ class Session:
         board = {}
         for n in range(1, 17):
             name = self.handle(n).name
-            match = re.fullmatch(rf"Ручка {n}: (стоит|лежит)", name)
+            match = re.fullmatch(rf"Ручка {n} (стоит|лежит)", name)
             if not match:
                 raise Failure(f"handle {n} is named «{name}»")
             board[n] = match.group(1) == "стоит"
@@ -264,7 +264,8 @@ def check(condition, what):
 def play(s):
     # The handles: buttons with one action, the press, and no focus to take.
     a8 = s.handle(8)
-    check(a8.name == "Ручка 8: стоит", "handle 8 is read as «Ручка 8: стоит»")
+    check(a8.name == "Ручка 8 стоит", "handle 8 is read as «Ручка 8 стоит»")
+    check(s.app.name == "Лорк", f"the application is named «Лорк»: «{s.app.name}»")
     check(a8.getRole() == pyatspi.ROLE_PUSH_BUTTON, "a handle is a button")
     action = a8.queryAction()
     check([action.getName(k) for k in range(action.nActions)] == ["Press"],
@@ -278,7 +279,7 @@ def play(s):
     s.pump(0.5)
     check(s.said(mark) == [TURN_8], f"the turn is said: «{TURN_8}»")
     renamed = sorted(e[1] for e in s.events[mark:] if e[0] == "name" and e[1].startswith("Ручка"))
-    expected = sorted(f"Ручка {n}: {'стоит' if n in (5, 10, 11) else 'лежит'}"
+    expected = sorted(f"Ручка {n} {'стоит' if n in (5, 10, 11) else 'лежит'}"
                       for n in (3, 5, 8, 9, 10, 11, 14))
     check(renamed == expected, "each handle the turn changed is renamed once, no other is")
     polite = [e[2] for e in s.events[mark:] if e[0] == "said"]
@@ -296,16 +297,21 @@ def play(s):
     # The reverse deal: one sentence for the deal, none for its recorded turns.
     mark = len(s.events)
     s.press(s.button("Обратное"))
-    s.wait_for("the reverse deal to be said", lambda: s.said(mark) or s.boxes())
-    if not s.said(mark):
-        # Its two turns were of one handle: the lock opened in the middle of the deal, whose
-        # box comes with nothing said, and the deal is said once the box has closed.
+    s.wait_for("the reverse deal to be said", lambda: s.said(mark))
+    s.pump(1.5)
+    if s.boxes():
+        # Its two turns were of one handle: the last opened the lock, and the deal's
+        # sentence came before the win box, with time for a reader to take it.
         box = s.boxes()[0]
         check(s.wait_for("the win box's text", lambda: s.box_text(box)) == WIN_MESSAGE,
-              "the deal opened the lock on its way, and nothing was said before its box")
+              "the deal opened the lock, and its win box came up")
+        heard = [e[0] for e in s.events[mark:] if e[0] in ("said", "box")]
+        check(heard == ["said", "box"], "the deal is said before its win box comes up")
+        said_at, box_at = s.heard_at[-2:]
+        check(box_at - said_at > 0.4,
+              f"the win box came {box_at - said_at:.2f} s after the deal's sentence")
         s.close_box(box)
-        s.wait_for("the reverse deal to be said", lambda: s.said(mark))
-    s.pump(0.5)
+        s.pump(0.5)
     dealt = s.said(mark)
     check(len(dealt) == 1 and dealt[0].startswith("Обратная расстановка. ")
           and dealt[0].endswith(" Попытка 1."), f"the reverse deal is said once: «{dealt}»")

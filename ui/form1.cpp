@@ -32,10 +32,11 @@ QRect twips(int left, int top, int width, int height)
             height / kTwipsPerPixel};
 }
 
-// What a screen reader says of a handle.
+// What a screen reader says of a handle: "Ручка 8 стоит", with no sign between that a
+// reader would say as a word at its usual punctuation (Orca says a colon).
 QString handleName(int handle, HandleState state)
 {
-    return QStringLiteral("Ручка %1: %2")
+    return QStringLiteral("Ручка %1 %2")
         .arg(handle)
         .arg(state == HandleState::Standing ? QStringLiteral("стоит") : QStringLiteral("лежит"));
 }
@@ -66,6 +67,7 @@ Form1::Form1(GamePaths paths, RandomSource *random, const Clock *clock, QWidget 
     , m_game(*this, *this, std::move(paths), random, clock)
 {
     setObjectName(QStringLiteral("Form1"));
+    nameTheApplicationForScreenReaders();
     setWindowTitle(QStringLiteral("Открыть лорк!"));
     QIcon icon;
     for (const int size : kIconSizes)

@@ -2,8 +2,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "screenreader.h"
 
+#include "screenreaders.h"
+
 #include <QAccessible>
+#include <QAccessibleObject>
 #include <QAccessibleWidget>
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QLabel>
@@ -42,6 +46,30 @@ QAccessibleInterface *hiddenCaptions(const QString &, QObject *object)
     return nullptr;
 }
 
+class NamedApplication : public QAccessibleApplication
+{
+public:
+    QString text(QAccessible::Text t) const override
+    {
+        switch (t) {
+        case QAccessible::Name:
+            return kApplicationName;
+        case QAccessible::Description:
+            // Qt's is the program's path, which a reader would spell out sign by sign.
+            return QString();
+        default:
+            return QAccessibleApplication::text(t);
+        }
+    }
+};
+
+QAccessibleInterface *namedApplication(const QString &, QObject *object)
+{
+    if (object && object == QCoreApplication::instance())
+        return new NamedApplication;
+    return nullptr;
+}
+
 // Since the last sentence was sent; not valid while none is waiting to be taken.
 QElapsedTimer &lastAnnouncement()
 {
@@ -65,6 +93,19 @@ void hideFromScreenReaders(QWidget *caption)
         QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(told));
     if (auto *label = qobject_cast<QLabel *>(caption); label && label->accessibleName().isEmpty())
         label->setAccessibleName(label->text());
+}
+
+void nameTheApplicationForScreenReaders()
+{
+    static const bool installed = [] {
+        QAccessible::installFactory(namedApplication);
+        return true;
+    }();
+    (void)installed;
+    // One that Qt made before is made again, now with the game's name.
+    QAccessibleInterface *made = QAccessible::queryAccessibleInterface(QCoreApplication::instance());
+    if (made && !dynamic_cast<NamedApplication *>(made))
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
 }
 
 // The one place that knows which Qt can announce.
@@ -92,8 +133,10 @@ void waitUntilAnnounced()
         return;
     const qint64 left = kAnnouncementLeadMs - sent.elapsed();
     sent.invalidate();
-    // A reader that has gone since needs no wait.
-    if (left <= 0 || !QAccessible::isActive())
+    // A reader that has gone since needs no wait. Qt's view is asked first, as it costs
+    // nothing; where the system can tell that no reader takes the events (accessibility left
+    // on after the reader has gone), the box comes at once too.
+    if (left <= 0 || !QAccessible::isActive() || !screenReaderListens().value_or(true))
         return;
     QEventLoop pause;
     QTimer::singleShot(left, &pause, &QEventLoop::quit);

@@ -3,16 +3,25 @@
 // What a screen reader is told about the window's controls.
 #pragma once
 
-class QString;
+#include <QString>
+
 class QWidget;
 
 namespace lork {
+
+// The game's own name, as its desktop entry gives it in Russian.
+inline const QString kApplicationName = QStringLiteral("Лорк");
 
 // Keeps a caption out of what a screen reader reads where another control already says
 // it: the counter's own name is "Ваша попытка № 2", and each difficulty box is named by
 // the level beside it, so those captions would be read twice. The caption keeps its name
 // for tools that list every control.
 void hideFromScreenReaders(QWidget *caption);
+
+// Has a screen reader call the game by its own name, "Лорк", where it names the application
+// (Orca, stepping up from a control): Qt gives it the program's file name and its path.
+// The window's title and the boxes' captions stay as they are. Call before the window shows.
+void nameTheApplicationForScreenReaders();
 
 // Has a screen reader say a sentence about `source`, politely: after what it is saying now,
 // without cutting it off (Orca 48 speaks it at once all the same). Qt has announcements from
@@ -29,7 +38,8 @@ inline constexpr int kAnnouncementLeadMs = 600;
 // Returns once the last sentence is kAnnouncementLeadMs old, with events (but not the mouse
 // and the keys) handled meanwhile, so the game goes on answering the reader. Returns at once
 // when no sentence was said since the last call, as when no screen reader listens or Qt
-// cannot announce: sighted play never waits.
+// cannot announce, and when the system says that no reader takes the desktop's events
+// (screenReaderListens): sighted play never waits.
 void waitUntilAnnounced();
 
 } // namespace lork

@@ -25,7 +25,7 @@ import serve  # noqa: E402
 from browser_test import TIMEOUT, Browser  # noqa: E402
 
 SOURCE = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-HANDLE_NAME = re.compile(r"^Ручка (\d+): (стоит|лежит)$")
+HANDLE_NAME = re.compile(r"^Ручка (\d+) (стоит|лежит)$")
 LEVELS = ("Легко!", "Сложно", "Очень сложно")
 # Qt keeps its windows, and the elements that stand for their controls, in a shadow tree.
 GAME = "document.getElementById('qt-shadow-container').shadowRoot"
@@ -172,7 +172,7 @@ def standing(handles):
 def the_tree_at_the_start(reader):
     handles = reader.handles()
     check(sorted(handles) == list(range(1, 17)),
-          f"the 16 handles are buttons named \"Ручка N: стоит/лежит\" ({sorted(handles)})")
+          f"the 16 handles are buttons named \"Ручка N стоит/лежит\" ({sorted(handles)})")
     for caption in ("Обновить", "Обратное", "Открыть"):
         check(reader.one("button", caption) is not None, f"the button \"{caption}\" is there")
     ticks = reader.ticks()
