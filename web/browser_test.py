@@ -425,6 +425,11 @@ def main():
         except Exception as error:  # noqa: BLE001 - the test reports what broke, and fails
             check(False, f"the session went through: {error}")
     server.shutdown()
+    for run in (offline, slow_network):
+        try:
+            run(folder, pictures)
+        except Exception as error:  # noqa: BLE001 - the test reports what broke, and fails
+            check(False, f"{run.__name__.replace('_', ' ')} went through: {error}")
     for what, seconds in timings.items():
         print(f"timing: {what}: {seconds * 1000:.0f} ms")
     if failures:
@@ -558,6 +563,8 @@ def session(browser, url, pictures):
 
     close_tab(third.tab)
     storage_failures(new_tab, close_tab, url, pictures)
+    screen_sizes(new_tab, close_tab, url)
+    installable(new_tab, close_tab, url)
 
     # A browser without WebAssembly, or without storage for the page, is told so plainly.
     bare = new_tab()
@@ -629,6 +636,154 @@ def storage_failures(new_tab, close_tab, url, pictures):
         check(game.board_file() == expected,
               f"{what}: a reload finds what the storage kept ({game.board_file()!r})")
         close_tab(game.tab)
+
+
+# The window's canvas: its size on the page, and how many pixels it is drawn with.
+CANVAS_JS = """(function () {
+    var host = document.getElementById("qt-shadow-container");
+    var canvas = host.shadowRoot.querySelector("canvas.qt-window-content");
+    var r = canvas.getBoundingClientRect();
+    return {x: r.left, y: r.top, width: r.width, height: r.height, pixels: canvas.width,
+            scrolls: document.scrollingElement.scrollTop};
+})()"""
+
+# Screens the page is opened on: (what, width, height, device scale, a touch screen), each
+# in CSS pixels of the page.
+SCREENS = [
+    ("a phone held upright", 390, 844, 3, True),
+    ("a phone on its side", 844, 390, 3, True),
+    ("a desktop", 800, 600, 1, False),
+]
+WINDOW = (309, 403)
+# The controls' sizes in the window's own pixels: a handle's picture, a button, a level box
+# (its tick box with its frame).
+TARGETS = {"handle": PICTURE, "button": (BUTTONS["Открыть"][2] // 15, BUTTONS["Открыть"][3] // 15),
+           "level box": (17, 17)}
+
+
+def screen_sizes(new_tab, close_tab, url):
+    """On a phone the window is magnified to the screen, whole, drawn with the device's own
+    pixels, and a tap lands on the handle under it; on a desktop it keeps its own size."""
+    for what, width, height, scale, touch in SCREENS:
+        tab = new_tab()
+        tab.call("Emulation.setDeviceMetricsOverride", width=width, height=height,
+                 deviceScaleFactor=scale, mobile=touch)
+        tab.call("Emulation.setTouchEmulationEnabled", enabled=touch)
+        tab.call("Page.navigate", url=url)
+        tab.wait_for("window.lorkLoaded === true", f"the game loaded on {what}")
+        tab.wait_for("(%s).then(function (held) { return !held; }).then(function (free) {"
+                     " return free && (%s).length === 1; })" % (LOCK_HELD_JS, WINDOWS_JS),
+                     f"the window up on {what}", wait=True)
+        canvas = tab.evaluate(CANVAS_JS)
+        magnified = canvas["width"] / WINDOW[0]
+        whole = (canvas["x"] >= 0 and canvas["y"] >= 0 and canvas["x"] + canvas["width"] <= width
+                 and canvas["y"] + canvas["height"] <= height and canvas["scrolls"] == 0)
+        sharp = canvas["pixels"] >= round(canvas["width"] * scale)
+        if touch:
+            check(whole and sharp and (width > height or canvas["width"] >= 0.9 * width),
+                  f"on {what} the window is magnified {magnified:.2f} times, whole in the "
+                  f"screen ({canvas['width']:.0f} of {width} px wide), drawn with "
+                  f"{canvas['pixels']} pixels across")
+            sizes = ", ".join(f"{name} {w * magnified:.0f}×{h * magnified:.0f}"
+                              for name, (w, h) in TARGETS.items())
+            print(f"measure: {what} ({width}×{height}): {sizes} CSS px "
+                  f"(WCAG 2.2 2.5.8 asks 24×24)", flush=True)
+            left, top = GRID[7]
+            x = canvas["x"] + (FRAME[0] + left / 15 + PICTURE[0] / 2) * magnified
+            y = canvas["y"] + (FRAME[1] + top / 15 + PICTURE[1] / 2) * magnified
+            tab.call("Input.dispatchTouchEvent", type="touchStart", touchPoints=[{"x": x, "y": y}])
+            tab.call("Input.dispatchTouchEvent", type="touchEnd", touchPoints=[])
+            expected = file_of(flipped(OPENING, 8))
+            data = tab.wait_for("(function () { var fs = window.lorkModule.FS;"
+                                " if (!fs.analyzePath('/pict/code.dat').exists) return null;"
+                                " var d = Array.from(fs.readFile('/pict/code.dat'));"
+                                " return JSON.stringify(d) === '%s' && d; })()"
+                                % json.dumps(list(expected)).replace(" ", ""),
+                                f"a tap on handle 8 on {what}")
+            check(bytes(data) == expected, f"on {what} a tap on handle 8 turns handle 8")
+        else:
+            check(canvas["width"] == WINDOW[0] and canvas["height"] == WINDOW[1]
+                  and canvas["pixels"] == WINDOW[0] and whole,
+                  f"on {what} the window keeps its own size, pixel for pixel "
+                  f"({canvas['width']}×{canvas['height']}, {canvas['pixels']} pixels across)")
+        close_tab(tab)
+
+
+def installable(new_tab, close_tab, url):
+    """Chromium finds the page installable, with the game's Russian name; after one visit
+    it opens and plays with no server at all."""
+    tab = new_tab()
+    tab.call("Page.navigate", url=url)
+    tab.wait_for("window.lorkLoaded === true", "the game loaded")
+    errors = tab.call("Page.getInstallabilityErrors")["installabilityErrors"]
+    check(errors == [], f"Chromium sees no installability error ({errors})")
+    manifest = tab.call("Page.getAppManifest")
+    parsed = json.loads(manifest.get("data") or "{}")
+    check(manifest.get("errors") == [] and parsed.get("name") == "Открыть лорк!"
+          and parsed.get("display") == "standalone",
+          f"the manifest names the game in Russian and opens it standalone ({manifest.get('errors')})")
+    close_tab(tab)
+
+
+def offline(folder, pictures):
+    """After one visit the page opens and plays with its server gone: a server of its own,
+    on a port of its own, so that it is a site of its own."""
+    handler = functools.partial(serve.PageHandler, directory=folder)
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+    server.quiet = True
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    url = f"http://127.0.0.1:{server.server_address[1]}/"
+    with Browser() as browser:
+        game = Game(browser.new_tab(), pictures)
+        game.load(url)
+        kept = game.tab.evaluate("window.lorkOffline", wait=True)
+        check(kept is True, f"the page's files are kept for playing offline ({kept})")
+        server.shutdown()
+        server.server_close()
+        board, _ = game.load(url)
+        game.click_handle(8)
+        board = game.wait_for_board(lambda b: b == flipped(OPENING, 8), "a turn offline")
+        check(board == flipped(OPENING, 8) and game.board_file() == file_of(board),
+              "with the server gone the page opens again and a turn is played and saved")
+
+
+def slow_network(folder, pictures):
+    """On an emulated slow mobile network, cold, the bar shows the share received as it
+    grows, and then the step after; the times to the lock are measured, not bounded."""
+    handler = functools.partial(serve.PageHandler, directory=folder)
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+    server.quiet = True
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    url = f"http://127.0.0.1:{server.server_address[1]}/"
+    with Browser() as browser:
+        game = Game(browser.new_tab(), pictures)
+        game.tab.call("Network.enable")
+        game.tab.call("Network.emulateNetworkConditions", offline=False, latency=150,
+                      downloadThroughput=1600000 / 8, uploadThroughput=750000 / 8)
+        started = time.monotonic()
+        game.tab.call("Page.navigate", url=url)
+        seen = set()
+        while time.monotonic() - started < 10 * TIMEOUT:
+            text = game.tab.evaluate("(document.getElementById('status') || {}).textContent")
+            seen.add(text)
+            if game.tab.evaluate("window.lorkLoaded === true"):
+                break
+            time.sleep(0.05)
+        game.wait_for_board(lambda b: b == OPENING, "the lock drawn on a slow network")
+        cold = game.tab.wait_for("window.lorkFirstPaint", "the first paint") / 1000
+        steps = game.tab.evaluate("window.lorkProgress")
+        check(len(steps) >= 3 and steps == sorted(steps) and steps[-1] == 100
+              and any("запускается" in (text or "") for text in seen),
+              f"on a slow network the bar goes up as lork.wasm comes ({len(steps)} steps, "
+              f"{steps[:3]}…{steps[-1:]}) and then says the game starts")
+        game.tab.evaluate("window.lorkOffline", wait=True)
+        game.load(url)
+        again = game.tab.wait_for("window.lorkFirstPaint", "the first paint") / 1000
+        print(f"measure: slow 4G (1.6 Mbit/s, 750 kbit/s, 150 ms), served by web/serve.py: "
+              f"first paint cold {cold:.1f} s, again from the browser's own copy {again:.2f} s",
+              flush=True)
+    server.shutdown()
+    server.server_close()
 
 
 if __name__ == "__main__":

@@ -16,7 +16,8 @@ class PageHandler(http.server.SimpleHTTPRequestHandler):
     # The browser compiles lork.wasm while it downloads only when it comes as WebAssembly.
     extensions_map = {**http.server.SimpleHTTPRequestHandler.extensions_map,
                       ".wasm": "application/wasm", ".js": "text/javascript",
-                      ".html": "text/html; charset=utf-8", ".txt": "text/plain; charset=utf-8"}
+                      ".html": "text/html; charset=utf-8", ".txt": "text/plain; charset=utf-8",
+                      ".webmanifest": "application/manifest+json", ".svg": "image/svg+xml"}
 
     # The pack carries each large file compressed beside it: lork.wasm.br, lork.wasm.gz.
     encodings = (("br", ".br"), ("gzip", ".gz"))
