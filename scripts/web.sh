@@ -21,8 +21,10 @@ from Debian's own packages only:
           static web server.
 With --test, then also:
   node    the window-free Qt Test programs under node, through ctest
-  browser the unpacked page played in headless Chromium through its DevTools protocol,
-          and again as a screen reader meets it, through its accessibility tree
+  browser the unpacked page played in headless Chromium through its DevTools protocol (at
+          phone and desktop sizes, offline, on a slow network), in headless Firefox ESR
+          through WebDriver BiDi, and again as a screen reader meets it, through
+          Chromium's accessibility tree
 With --qt, only the first. With --serve [PORT], the build and pack, then the page is
 served on 127.0.0.1 (port 8024 unless named) until Ctrl+C. With --can-test, nothing is
 built: it says why the tests cannot run here, if they cannot, and fails then.
@@ -157,7 +159,7 @@ fi
 packages="emscripten cmake ninja-build dpkg-dev qt6-base-dev qt6-base-dev-tools python3 xz-utils
     fonttools brotli"
 if $run_tests; then
-    packages="$packages chromium python3-websocket fonts-dejavu-core"
+    packages="$packages chromium firefox-esr python3-websocket fonts-dejavu-core"
 fi
 # shellcheck disable=SC2086
 scripts/install-deps.sh $packages

@@ -192,8 +192,113 @@ class Tab:
             self.call("Input.dispatchKeyEvent", type=kind, key=key, code=code,
                       windowsVirtualKeyCode=keycode, nativeVirtualKeyCode=keycode)
 
+    def navigate(self, url):
+        self.call("Page.navigate", url=url)
+
     def close(self):
         self.socket.close()
+
+
+class FirefoxTab:
+    """The page in Firefox, driven through WebDriver BiDi: the same calls as a Tab's."""
+
+    def __init__(self, socket_url):
+        self.socket = websocket.create_connection(socket_url, timeout=TIMEOUT, suppress_origin=True)
+        self.next_id = 0
+        self.console = []
+        self.call("session.new", capabilities={"alwaysMatch": {"acceptInsecureCerts": True}})
+        self.call("session.subscribe", events=["log.entryAdded"])
+        self.context = self.call("browsingContext.getTree")["contexts"][0]["context"]
+
+    def call(self, method, **params):
+        self.next_id += 1
+        self.socket.send(json.dumps({"id": self.next_id, "method": method, "params": params}))
+        while True:
+            message = json.loads(self.socket.recv())
+            if message.get("method") == "log.entryAdded":
+                self.console.append(message["params"].get("text", ""))
+            if message.get("id") == self.next_id:
+                if message.get("type") == "error":
+                    raise RuntimeError(f"{method}: {message.get('error')}: {message.get('message')}")
+                return message["result"]
+
+    @staticmethod
+    def value(remote):
+        kind = remote.get("type")
+        if kind == "array":
+            return [FirefoxTab.value(item) for item in remote["value"]]
+        if kind == "object":
+            return {FirefoxTab.value(key) if isinstance(key, dict) else key: FirefoxTab.value(item)
+                    for key, item in remote["value"]}
+        if kind in ("null", "undefined"):
+            return None
+        return remote.get("value")
+
+    def evaluate(self, expression, wait=False):
+        result = self.call("script.evaluate", expression=expression, awaitPromise=wait,
+                           target={"context": self.context}, resultOwnership="none")
+        if result.get("type") == "exception":
+            raise RuntimeError(f"{expression}: {result['exceptionDetails'].get('text')}")
+        return self.value(result["result"])
+
+    wait_for = Tab.wait_for
+
+    def navigate(self, url):
+        self.call("browsingContext.navigate", context=self.context, url=url, wait="none")
+
+    def screenshot(self):
+        return Screen(base64.b64decode(self.call("browsingContext.captureScreenshot",
+                                                 context=self.context)["data"]))
+
+    def click(self, x, y):
+        self.call("input.performActions", context=self.context, actions=[{
+            "type": "pointer", "id": "mouse", "parameters": {"pointerType": "mouse"},
+            "actions": [{"type": "pointerMove", "x": int(round(x)), "y": int(round(y))},
+                        {"type": "pointerDown", "button": 0}, {"type": "pointerUp", "button": 0}]}])
+
+    def close(self):
+        self.socket.close()
+
+
+class Firefox:
+    """Headless Firefox with a fresh profile of its own, ended and removed on leaving."""
+
+    def __enter__(self):
+        self.profile = tempfile.mkdtemp(prefix="lork-firefox-")
+        with open(os.path.join(self.profile, "user.js"), "w") as prefs:
+            prefs.write('user_pref("browser.shell.checkDefaultBrowser", false);\n'
+                        'user_pref("datareporting.policy.dataSubmissionEnabled", false);\n')
+        command = [shutil.which("firefox-esr") or "firefox-esr", "--headless", "--no-remote",
+                   "--profile", self.profile, "--remote-debugging-port=0",
+                   "--window-size=800,800", "about:blank"]
+        self.process = subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                                        text=True)
+        deadline = time.monotonic() + TIMEOUT
+        address = None
+        for line in self.process.stderr:
+            if "WebDriver BiDi listening on " in line:
+                address = line.split("WebDriver BiDi listening on ")[1].strip()
+                break
+            if time.monotonic() > deadline:
+                break
+        if not address:
+            self.__exit__(None, None, None)
+            raise RuntimeError("Firefox did not start its WebDriver BiDi")
+        threading.Thread(target=self.process.stderr.read, daemon=True).start()
+        self.tab = FirefoxTab(address + "/session")
+        return self
+
+    def __exit__(self, *exception):
+        if getattr(self, "tab", None):
+            self.tab.close()
+        self.process.terminate()
+        try:
+            self.process.wait(timeout=20)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            self.process.wait()
+        shutil.rmtree(self.profile, ignore_errors=True)
+        return False
 
 
 # The game's windows: Qt draws each into a canvas of the page, in the container's shadow
@@ -247,7 +352,7 @@ class Game:
 
     def load(self, url):
         started = time.monotonic()
-        self.tab.call("Page.navigate", url=url)
+        self.tab.navigate(url)
         self.tab.wait_for("window.lorkLoaded === true", "the game loaded")
         board = self.wait_for_board(lambda board: board is not None, "the lock drawn")
         return board, time.monotonic() - started
@@ -267,9 +372,22 @@ class Game:
             return None
         screen = self.tab.screenshot()
         states = ""
+        # A window at a fraction of a pixel is drawn at the pixel either side of it, as the
+        # browser rounds it (Firefox, with the page's title above it in its own font).
+        left, top = GRID[0]
+        places = [(dx, dy) for dx in (0, -1, 1) for dy in (0, -1, 1)
+                  if 0 <= int(round(window["x"])) + dx + FRAME[0] + left // 15
+                  and int(round(window["x"])) + dx + FRAME[0] + left // 15 + PICTURE[0] <= screen.width
+                  and 0 <= int(round(window["y"])) + dy + FRAME[1] + top // 15
+                  and int(round(window["y"])) + dy + FRAME[1] + top // 15 + PICTURE[1] <= screen.height]
+        if not places:
+            return None
+        dx, dy = min(places, key=lambda d: min(screen.distance(
+            picture, int(round(window["x"])) + d[0] + FRAME[0] + left // 15,
+            int(round(window["y"])) + d[1] + FRAME[1] + top // 15) for picture in self.pictures))
         for left, top in GRID:
-            x = int(round(window["x"])) + FRAME[0] + left // 15
-            y = int(round(window["y"])) + FRAME[1] + top // 15
+            x = int(round(window["x"])) + dx + FRAME[0] + left // 15
+            y = int(round(window["y"])) + dy + FRAME[1] + top // 15
             if x + PICTURE[0] > screen.width or y + PICTURE[1] > screen.height:
                 return None
             distances = [screen.distance(picture, x, y) for picture in self.pictures]
@@ -425,7 +543,7 @@ def main():
         except Exception as error:  # noqa: BLE001 - the test reports what broke, and fails
             check(False, f"the session went through: {error}")
     server.shutdown()
-    for run in (offline, slow_network):
+    for run in (offline, slow_network, in_firefox):
         try:
             run(folder, pictures)
         except Exception as error:  # noqa: BLE001 - the test reports what broke, and fails
@@ -782,6 +900,30 @@ def slow_network(folder, pictures):
         print(f"measure: slow 4G (1.6 Mbit/s, 750 kbit/s, 150 ms), served by web/serve.py: "
               f"first paint cold {cold:.1f} s, again from the browser's own copy {again:.2f} s",
               flush=True)
+    server.shutdown()
+    server.server_close()
+
+
+def in_firefox(folder, pictures):
+    """The page played in Firefox: the opening pattern on screen, a click's turn on screen
+    and in the board file, and the file kept through a reload."""
+    handler = functools.partial(serve.PageHandler, directory=folder)
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+    server.quiet = True
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    url = f"http://127.0.0.1:{server.server_address[1]}/"
+    with Firefox() as firefox:
+        game = Game(firefox.tab, pictures)
+        board, seconds = game.load(url)
+        check(board == OPENING, f"in Firefox the opening pattern is on screen ({board}), in {seconds:.2f} s")
+        expected = flipped(OPENING, 8)
+        game.click_handle(8)
+        board = game.wait_for_board(lambda b: b == expected, "a turn of handle 8 in Firefox")
+        check(board == expected and game.board_file() == file_of(expected),
+              f"in Firefox a click on handle 8 flips its column and row, and the file holds it ({board})")
+        board, _ = game.load(url)
+        check(game.board_file() == file_of(expected) and board == OPENING,
+              "in Firefox a reload keeps the board file and starts from the opening pattern")
     server.shutdown()
     server.server_close()
 
