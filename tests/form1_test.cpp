@@ -58,6 +58,8 @@ private slots:
     void launcherErrorIsShownAsPlainText();
     void windowIconHasEverySize_data();
     void windowIconHasEverySize();
+    void windowIconBetweenSizes_data();
+    void windowIconBetweenSizes();
     void keyboardFocusRunsThroughButtonsAndBoxes();
     void staysInPlaceWhenEnlarged();
     void clickOnA8TurnsItsColumnAndRow();
@@ -229,6 +231,35 @@ void Form1Test::windowIconHasEverySize()
     QImage drawn(QStringLiteral(":/icons/lork-%1.png").arg(size));
     QVERIFY(!drawn.isNull());
     QCOMPARE(picture.convertToFormat(QImage::Format_RGB32), drawn.convertToFormat(QImage::Format_RGB32));
+}
+
+void Form1Test::windowIconBetweenSizes_data()
+{
+    // A size no picture is drawn for gets the next larger one shrunk, and one above the
+    // largest gets the largest as it is.
+    QTest::addColumn<QSize>("asked");
+    QTest::addColumn<int>("drawn");
+    QTest::addColumn<QSize>("given");
+    QTest::newRow("20 px") << QSize(20, 20) << 22 << QSize(20, 20);
+    QTest::newRow("40 px") << QSize(40, 40) << 48 << QSize(40, 40);
+    QTest::newRow("200 px") << QSize(200, 200) << 256 << QSize(200, 200);
+    QTest::newRow("wide 64 by 32") << QSize(64, 32) << 64 << QSize(32, 32);
+    QTest::newRow("1024 px") << QSize(1024, 1024) << 512 << QSize(512, 512);
+}
+
+void Form1Test::windowIconBetweenSizes()
+{
+    QFETCH(QSize, asked);
+    QFETCH(int, drawn);
+    QFETCH(QSize, given);
+    const QIcon icon = m_window->windowIcon();
+    QCOMPARE(icon.actualSize(asked), given);
+    const QImage picture = icon.pixmap(asked, 1.0).toImage();
+    QCOMPARE(picture.size(), given);
+    const QImage expected = QImage(QStringLiteral(":/icons/lork-%1.png").arg(drawn))
+                                .scaled(given, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    QCOMPARE(picture.convertToFormat(QImage::Format_ARGB32),
+             expected.convertToFormat(QImage::Format_ARGB32));
 }
 
 void Form1Test::keyboardFocusRunsThroughButtonsAndBoxes()

@@ -3,6 +3,7 @@
 #include "form1.h"
 
 #include "captionfit.h"
+#include "drawnicon.h"
 #include "fonts.h"
 #include "handleboard.h"
 #include "handlelabel.h"
@@ -15,6 +16,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include <iterator>
 #include <utility>
 
 namespace lork {
@@ -69,10 +71,7 @@ Form1::Form1(GamePaths paths, RandomSource *random, const Clock *clock, QWidget 
     setObjectName(QStringLiteral("Form1"));
     nameTheApplicationForScreenReaders();
     setWindowTitle(QStringLiteral("Открыть лорк!"));
-    QIcon icon;
-    for (const int size : kIconSizes)
-        icon.addFile(QStringLiteral(":/icons/lork-%1.png").arg(size));
-    setWindowIcon(icon);
+    setWindowIcon(drawnIcon({std::begin(kIconSizes), std::end(kIconSizes)}));
     setFont(captionFont());
     resize(309, 403);
 
