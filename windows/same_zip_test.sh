@@ -12,15 +12,14 @@ usage: windows/same_zip_test.sh BUILD QT_PREFIX
 Builds the Windows zips a second time and compares them with the first, byte for byte:
 from a fresh clone of the same commit (with the same changes not yet committed, if any)
 in another folder, with another umask, time zone and locale, and against a copy of the
-same Qt in a cache folder of its own beside the first one's, so that neither the clone's
-path nor the cache's reaches the zips. One thing of the cache's path does: GNU ld orders
-lork.exe's imported DLLs by the paths of their import libraries, so a Qt cached at a path
-that sorts before the system's (/usr/x86_64-w64-mingw32), as a home folder's does, lists
-Qt's DLLs first, and one that sorts after (/var/cache/lork/windows) lists them last. The
-copy is made beside the first cache, on the same side. Qt itself is not built a second
-time: that would take twenty minutes on two cores, and its build folder's path is kept
-out of the DLLs by name (scripts/windows.sh maps it away); a copy shows all that a cache
-path can change once Qt is built.
+same Qt in a cache folder on the other side of the compiler's own libraries
+(/usr/lib/gcc/...): under /tmp where the first cache's path sorts after them (as
+/var/cache/lork/windows does), under /var/tmp where it sorts before (as a home folder's
+does). GNU ld orders a program's imported DLLs by the paths of their import libraries, so
+this is where a cache's path would reach lork.exe, if it could. Qt itself is not built a
+second time: that would take twenty minutes on two cores, and its build folder's path is
+kept out of the DLLs by name (scripts/windows.sh maps it away); a copy shows all that a
+cache path can change once Qt is built.
 EOF
 }
 case ${1:-} in
@@ -38,9 +37,16 @@ source_dir=$(pwd -P)
 build=$(cd "$1" && pwd -P)
 qt_prefix=$2
 work=$build/same
-cache=$(dirname "$qt_prefix").same
-rm -rf -- "$work" "$cache"
-mkdir -p -- "$work" "$cache"
+# The side of the compiler's libraries the first cache lies on decides where the second goes.
+compiler_libraries=$(dirname "$(x86_64-w64-mingw32-g++-posix -print-libgcc-file-name)")
+if [ "$(printf '%s\n' "$qt_prefix" "$compiler_libraries" | LC_ALL=C sort | head -n 1)" = "$qt_prefix" ]; then
+    other_side=/var/tmp
+else
+    other_side=/tmp
+fi
+rm -rf -- "$work"
+mkdir -p -- "$work"
+cache=$(mktemp -d "$other_side/lork-same-cache.XXXXXX")
 trap 'rm -rf -- "$cache"' EXIT
 
 git clone --quiet --no-hardlinks "$source_dir" "$work/clone"
