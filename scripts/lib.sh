@@ -135,18 +135,37 @@ lork_game_stage() {
 
 # lork_source_release BUILD WHAT: the game's source for WHAT ("the zip") to carry, as the
 # GPL asks of whoever passes the game on: the release tarball of this checkout's commit
-# in BUILD/source/ (scripts/release.sh), and lork_commit set to that commit, with a note
-# where the tree has changes not committed, which the tarball leaves out. Where this is
-# no git checkout, lork_commit is empty and nothing is made.
+# in BUILD/source/ (scripts/release.sh), lork_commit set to that commit, with a note
+# where the tree has changes not committed, which the tarball leaves out, and
+# lork_commit_time to the commit's time. Where this tree is no git checkout of its own
+# but an unpacked release tarball, the commit and its time come from its RELEASE, and
+# the tarball is the one it was unpacked from: LORK_SOURCE_TARBALL, or
+# lork-VERSION.tar.xz beside the tree (as the zip of sources holds it), taken only when
+# its RELEASE is this tree's. Where there is neither, both are empty and nothing is made.
 lork_source_release() {
-    lork_commit=$(git rev-parse --short=12 HEAD 2>/dev/null) || {
-        lork_commit=""
+    lork_commit="" lork_commit_time=""
+    if [ "$(git rev-parse --show-toplevel 2>/dev/null)" = "$(pwd -P)" ]; then
+        lork_commit=$(git rev-parse --short=12 HEAD)
+        lork_commit_time=$(git log -1 --format=%ct)
+        scripts/release.sh --output "$1/source" >/dev/null
+        if [ -n "$(git status --porcelain --untracked-files=no)" ]; then
+            echo "${0##*/}: note: the tree has uncommitted changes; $2's source is commit $lork_commit without them"
+            lork_commit="$lork_commit (and changes not committed, which source/ leaves out)"
+        fi
         return 0
-    }
-    scripts/release.sh --output "$1/source" >/dev/null
-    if [ -n "$(git status --porcelain --untracked-files=no)" ]; then
-        echo "${0##*/}: note: the tree has uncommitted changes; $2's source is commit $lork_commit without them"
-        lork_commit="$lork_commit (and changes not committed, which source/ leaves out)"
+    fi
+    _commit=$(sed -n 's/^commit=\([0-9a-f]\{40\}\)$/\1/p' RELEASE 2>/dev/null)
+    _time=$(sed -n 's/^time=\([0-9][0-9]*\)$/\1/p' RELEASE 2>/dev/null)
+    [ -n "$_commit" ] && [ -n "$_time" ] || return 0
+    lork_commit=$(echo "$_commit" | cut -c1-12) lork_commit_time=$_time
+    _version=$(sed -n 's/^project(lork VERSION \([0-9][0-9.]*\)[ )].*/\1/p' CMakeLists.txt)
+    _tarball=${LORK_SOURCE_TARBALL:-../lork-$_version.tar.xz}
+    rm -f -- "$1/source/lork-$_version.tar.xz"
+    if [ -f "$_tarball" ] && tar -xJOf "$_tarball" "lork-$_version/RELEASE" 2>/dev/null | cmp -s - RELEASE; then
+        mkdir -p -- "$1/source"
+        cp -- "$_tarball" "$1/source/lork-$_version.tar.xz"
+    else
+        echo "${0##*/}: note: $_tarball is not the release tarball of this tree (commit $lork_commit), so $2 holds no source tarball"
     fi
 }
 
@@ -429,8 +448,8 @@ lork_qt_stage() {
 # lork_qt_build WORK SOURCE PREFIX JOBS OPTION...: in lork_qt_stage's BUILD, Debian's
 # qt6-base source at the version in PREFIX/source-version unpacked into SOURCE
 # (lork_qt_source, with WORK for its files), configured in WORK/build with the CMake
-# options, compiled with JOBS jobs and installed into PREFIX, with Qt's licences and the
-# source's Debian copyright file in PREFIX/licenses/. The logs stay in WORK:
+# options, compiled with JOBS jobs and installed into PREFIX, with Qt's licences (but the
+# commercial one) and the source's Debian copyright file in PREFIX/licenses/. The logs stay in WORK:
 # configure.log (of which the summary's main lines are shown), build.log, install.log.
 lork_qt_build() {
     _qb_work=$1 _qb_source=$2 _qb_prefix=$3 _qb_jobs=$4
@@ -458,6 +477,10 @@ lork_qt_build() {
     grep -E '^\[[0-9]+/[0-9]+\]' "$_qb_work/build.log" | tail -n 1
     cmake --install "$_qb_work/build" >"$_qb_work/install.log" || return 1
     mkdir -p -- "$_qb_prefix/licenses"
-    cp "$_qb_source/LICENSES/"*.txt "$_qb_prefix/licenses/"
+    # Qt's commercial licence is no licence of a Qt built from Debian's source, which
+    # comes under the LGPL and the GPL only.
+    for _text in "$_qb_source/LICENSES/"*.txt; do
+        [ "${_text##*/}" = LicenseRef-Qt-Commercial.txt ] || cp -- "$_text" "$_qb_prefix/licenses/"
+    done
     cp "$_qb_source/debian/copyright" "$_qb_prefix/licenses/debian-copyright"
 }

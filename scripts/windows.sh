@@ -72,9 +72,9 @@ fi
 
 target=x86_64-w64-mingw32
 # dpkg-dev unpacks and patches the source; ninja builds Qt; zip packs; git and xz make the
-# game's source tarball.
+# game's source tarball; nsis makes the installer.
 packages="g++-mingw-w64-x86-64-posix qt6-base-dev-tools dpkg-dev ninja-build zip unzip
-          python3 git xz-utils"
+          python3 git xz-utils nsis"
 if $run_tests; then
     packages="$packages wine wine64? xvfb xauth xdotool x11-apps fonts-liberation2 fonts-dejavu-core"
 fi
@@ -150,17 +150,27 @@ if dpkg --compare-versions "$qt_source_version" ge 6.8~; then
 fi
 # shellcheck disable=SC2086
 qt_options="$qt_options$(lork_qt_off_options $features_off)"
-# What the cache folder holds besides Qt; a change to it builds Qt again.
-layout="licenses/ source/ source-version compiler mingw-w64-toolchain.cmake"
+# Hardening, for Qt as for the game (the preset windows sets the same for the game): the
+# stack protector on every function with arrays or addresses taken, and the checked
+# string and memory calls of _FORTIFY_SOURCE, which mingw-w64 has; both call into GCC's
+# libssp-0.dll, which goes into the zip. Control-flow guard cannot be had: GCC 12 has no
+# -mguard=cf and GNU ld writes no guard tables (only LLVM's toolchain for mingw-w64 has
+# both). ASLR, high-entropy ASLR and NX are binutils' defaults for 64-bit programs.
+hardening="-fstack-protector-strong -D_FORTIFY_SOURCE=2"
+# What the cache folder holds besides Qt; a change to it builds Qt again. source/ holds
+# the source packages whole: Qt's and the compiler's.
+layout="licenses/ source/ source-version compiler mingw-w64-toolchain.cmake compiler-sources missing-sources"
 
-key=$(printf '%s\n' "$qt_source_version" "$qt_options" "$compiler" "$toolchain" "$layout" |
+key=$(printf '%s\n' "$qt_source_version" "$qt_options" "$hardening" "$compiler" "$toolchain" "$layout" |
     sha256sum | cut -c1-16)
 qt_prefix=$cache/qt-$qt_source_version-$key
 
 # build_qt WORK: Qt built and installed in the cache, for lork_qt_stage. Qt's source
 # package is kept with the Qt built from it, for the zip of sources that goes beside the
-# game's zip; so are the descriptions (.dsc) of the compiler's source packages, which
-# name their source tarballs and the GCC source they build from.
+# game's zip; so are the compiler's source packages, whole: gcc-mingw-w64 (Debian's
+# packaging of the cross compiler), the GCC it builds from (libstdc++, libgcc and libssp
+# come from there) and mingw-w64 (winpthreads, the C runtime's start-up code and import
+# libraries, linked into every program).
 build_qt() {
     work=$1
     # The binary packages' versions say which GCC they were built from: 12.2.0-14+deb12u1
@@ -175,20 +185,27 @@ build_qt() {
     prefix_map="-ffile-prefix-map=$work/=/"
     # shellcheck disable=SC2086
     lork_qt_build "$work" "$work/qtbase" "$qt_prefix" "$jobs" $qt_options \
-        -DCMAKE_C_FLAGS="$prefix_map" -DCMAKE_CXX_FLAGS="$prefix_map" \
+        -DCMAKE_C_FLAGS="$prefix_map $hardening" -DCMAKE_CXX_FLAGS="$prefix_map $hardening" \
         -DCMAKE_TOOLCHAIN_FILE="$qt_prefix/mingw-w64-toolchain.cmake"
-    # A mirror need not hold every source package (one seen here had no mingw-w64 source
-    # for Debian 13): what it lacks is named in SOURCES.txt by name and version alone.
-    # gcc-mingw-w64's own .dsc names that GCC too, in its build dependencies.
+    # A mirror need not hold every source package whole (one seen here had no mingw-w64
+    # source for Debian 13, and Debian 12's has the .dsc of gcc-mingw-w64 25.2 but not its
+    # tarball): what it lacks is listed in missing-sources, and SOURCES.txt names it by
+    # name and version, saying that it is not whole in the zip of sources. A .dsc that
+    # came stays, as it names the tarballs and their checksums.
+    : >"$qt_prefix/missing-sources"
+    printf '%s\n' "gcc-mingw-w64=$gcc_source_version" "mingw-w64=$mingw_source_version" \
+        "gcc-${gcc_version%%.*}=$gcc_version" >"$qt_prefix/compiler-sources"
     for compiler_source in "gcc-mingw-w64=$gcc_source_version" "mingw-w64=$mingw_source_version" \
         "gcc-${gcc_version%%.*}=$gcc_version"; do
-        lork_source_download "$work" "$work/source" --dsc-only "$compiler_source" ||
+        lork_source_download "$work" "$work/source" "$compiler_source" || {
             echo "windows.sh: note: no source of $compiler_source in the mirror"
+            printf '%s\n' "$compiler_source" >>"$qt_prefix/missing-sources"
+        }
     done
     # What the zip needs to say of Qt's configure line, kept with the Qt it is about.
     # shellcheck disable=SC2086
     printf '%s\n' $qt_options -DCMAKE_TOOLCHAIN_FILE=mingw-w64-toolchain.cmake \
-        "-DCMAKE_C_FLAGS=-ffile-prefix-map=BUILD/=/" "-DCMAKE_CXX_FLAGS=-ffile-prefix-map=BUILD/=/" \
+        "-DCMAKE_C_FLAGS=-ffile-prefix-map=BUILD/=/ $hardening" "-DCMAKE_CXX_FLAGS=-ffile-prefix-map=BUILD/=/ $hardening" \
         "(BUILD: the folder that holds the unpacked source, qtbase/, and the build, build/)" \
         >"$qt_prefix/licenses/configure-line.txt"
     cp "$qt_prefix/mingw-w64-toolchain.cmake" "$qt_prefix/licenses/"
@@ -207,17 +224,18 @@ build="build-windows"
 lork_game_stage "$build" "$qt_prefix"
 lork_source_release "$build" "the zip"
 commit=$lork_commit tarball=""
-if [ -n "$commit" ]; then
+if [ -n "$commit" ] && [ -f "$build/source/lork-$version.tar.xz" ]; then
     tarball=$lork_tree/$build/source/lork-$version.tar.xz
 else
-    echo "windows.sh: note: no git checkout here, so the zip holds no source tarball"
+    echo "windows.sh: note: neither a git checkout nor an unpacked release tarball beside its own tarball, so the zip holds no source tarball"
 fi
 name=lork-$version-windows-x86_64
 # The same commit gives the same zips: every time stamp the build makes, strip's in the
 # programs' headers among them, is the commit's, and the linker writes none of its own;
 # the clone's path and the Qt cache's stay out of the programs (Qt 6.8's headers put
 # their own file names into the game, as a failed check would name them).
-SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct 2>/dev/null || date +%s)}
+# From an unpacked release tarball that time is the one its RELEASE records.
+SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-${lork_commit_time:-$(date +%s)}}
 export SOURCE_DATE_EPOCH
 # The preset holds the rest: Ninja, Release, the toolchain of that Qt, no link time, and
 # the clone's and the Qt cache's paths mapped away.
@@ -239,7 +257,7 @@ lork_stage_end
 
 lork_stage_begin zip
 packed=$build/zip
-rm -rf -- "$packed" "$build/$name.zip" "$build/$name-sources.zip"
+rm -rf -- "$packed" "$build/$name.zip" "$build/$name-sources.zip" "$build/SHA256SUMS"
 cmake --install "$build" --prefix "$packed/$name" >/dev/null
 $target-strip "$packed/$name"/*.exe "$packed/$name"/*.dll "$packed/$name"/*/*.dll
 # The sources beside it: the game's release tarball, Qt's source package as it was built,
@@ -259,6 +277,48 @@ zip_folder() {
 zip_folder "$name"
 zip_folder "$name-sources"
 zip=$build/$name.zip
+lork_stage_end
+
+lork_stage_begin installer
+# The installer holds the same folder as the zip. makensis takes it file by file from an
+# include made here, so that the uninstaller removes what was installed and nothing
+# else: the player's board file stays unless asked for. Each file keeps the commit's
+# time, which makensis stores.
+setup=$build/$name-setup.exe
+files=$build/installer-files.nsh
+(
+    cd "$packed/$name"
+    echo '!macro LORK_INSTALL_FILES'
+    find . -type f -print | sed 's|^\./||' | LC_ALL=C sort | while IFS= read -r file; do
+        folder=$(dirname "$file")
+        if [ "$folder" != "${last:-}" ]; then
+            if [ "$folder" = . ]; then
+                echo '    SetOutPath "$INSTDIR"'
+            else
+                echo "    SetOutPath \"\$INSTDIR\\$(echo "$folder" | tr / '\\')\""
+            fi
+            last=$folder
+        fi
+        echo "    File \"$(pwd -P)/$file\""
+    done
+    echo '!macroend'
+    echo '!macro LORK_REMOVE_FILES'
+    find . -type f -print | sed 's|^\./||' | LC_ALL=C sort | tr / '\\' |
+        sed 's|^\(.*\)$|    Delete "$INSTDIR\\\1"|'
+    echo '!macroend'
+    echo '!macro LORK_REMOVE_FOLDERS'
+    find . -mindepth 1 -type d -print | sed 's|^\./||' | LC_ALL=C sort -r | tr / '\\' |
+        sed 's|^\(.*\)$|    RMDir "$INSTDIR\\\1"|'
+    echo '!macroend'
+) >"$files"
+rm -f -- "$setup"
+makensis -V2 -INPUTCHARSET UTF8 -DVERSION="$version" -DVERSION4="$version$(echo "$version" |
+    awk -F. '{ for (k = NF; k < 4; k++) printf ".0" }')" -DGAME="$lork_tree/$packed/$name" \
+    -DICON="$lork_tree/ui/icons/lork.ico" -DFILES="$lork_tree/$files" \
+    -DOUTFILE="$lork_tree/$setup" windows/installer.nsi
+echo "$setup: $(du -k "$setup" | cut -f1) KB"
+# The checksums of all three beside them, for whoever hands them out or takes them.
+(cd "$build" && sha256sum "$name.zip" "$name-sources.zip" "$name-setup.exe" >SHA256SUMS)
 lork_stage_end
 
 if $run_tests; then
