@@ -21,16 +21,23 @@ from Debian's own packages only:
   zip     build-windows/lork-VERSION-windows-x86_64.zip: lork.exe, Qt's DLLs with the
           platform and style plugins, the compiler's runtime DLLs, pict/, a how-to-play
           text in Russian, the game's licence and those of Qt and the runtime; and
-          beside it lork-VERSION-windows-x86_64-sources.zip: the game's release tarball,
-          Qt's source package as it was built, and the descriptions (.dsc) of the
-          compiler's source packages. The same commit gives the same bytes.
+          beside it lork-VERSION-windows-x86_64-sources.zip: the game's release tarball
+          and Debian's source packages of Qt and of the compiler's runtime, whole.
+          The same commit gives the same bytes, from git or from the tarball alone.
+  installer  lork-VERSION-windows-x86_64-setup.exe (Debian's nsis): the same folder
+          installed for the player alone, with a Start-menu entry and an uninstaller;
+          and SHA256SUMS of all three.
 With --test, then also:
   wine    the Qt Test suite under wine, through ctest
   e2e     the unpacked zip under wine on Xvfb: the window comes up with no console, a
           click turns its handles and the board file is saved, twice, and the end of
           the session ends the game and frees its folder
-  same    the zips built again from another clone in another folder, against a copy
-          of Qt in another cache folder: the same bytes (windows/same_zip_test.sh)
+  setup   the installer under wine, silently: installed, the game started through its
+          Start-menu entry plays a turn, uninstalled, keeping the board or not
+          (windows/setup_test.py)
+  same    the zips and the installer built again from another clone and from the
+          sources alone, against a copy of Qt in another cache folder: the same bytes
+          (windows/same_zip_test.sh)
 With --qt, only the first: Qt is built into the cache, or found there.
 With --can-test, nothing is built: it says why the tests cannot pass here, if they
 cannot, and fails then.
@@ -332,6 +339,10 @@ if $run_tests; then
 
     lork_stage_begin e2e
     xvfb-run -a -s "-screen 0 1024x768x24" python3 windows/zip_test.py "$zip"
+    lork_stage_end
+
+    lork_stage_begin setup
+    xvfb-run -a -s "-screen 0 1024x768x24" python3 windows/setup_test.py "$setup" "$zip"
     lork_stage_end
 
     lork_stage_begin same

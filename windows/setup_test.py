@@ -31,10 +31,11 @@ from zip_test import GRID, HEIGHT, TITLE, WIDTH, fail, grab, read_bmp, states_on
 
 UNINSTALL_KEY = r"HKEY_CURRENT_USER\Software\Microsoft\Windows\CurrentVersion\Uninstall\lork"
 
-# (what the row shows, the uninstaller's arguments, whether the board file stays)
+# (what the row shows, the handle turned, the uninstaller's arguments, whether the board
+# file stays); the handles differ, so that each row's turn saves another board.
 CASES = [
-    ("the uninstaller keeps the board", ["/S"], True),
-    ("the uninstaller removes the board when asked", ["/S", "/REMOVEBOARD"], False),
+    ("the uninstaller keeps the board", 8, ["/S"], True),
+    ("the uninstaller removes the board when asked", 14, ["/S", "/REMOVEBOARD"], False),
 ]
 
 
@@ -89,7 +90,8 @@ def shortcut_working_folder(lnk):
         text = data[at + 2:at + 2 + size].decode("utf-16-le" if unicode else "cp1252")
         at += 2 + size
         if bit == 0x10:
-            return text
+            # wine counts the terminating zero too; Windows does not.
+            return text.rstrip("\0")
     return None
 
 
@@ -97,7 +99,7 @@ def files_below(folder):
     return sorted(p.relative_to(folder).as_posix() for p in folder.rglob("*") if p.is_file())
 
 
-def play_one_turn(env, install, lnk, pictures, scratch):
+def play_one_turn(env, install, lnk, pictures, scratch, handle):
     code = install / "pict" / "code.dat"
     before = code.read_bytes() if code.exists() else None
     # Started from another folder: only the shortcut's working folder leads to the game's.
@@ -106,11 +108,11 @@ def play_one_turn(env, install, lnk, pictures, scratch):
                       lambda: xdotool("search", "--onlyvisible", "--name", f"^{TITLE}$"), 90)[0]
     board, frame = wait_for("the handles", lambda: (lambda r: r if r[0] else None)(
         states_on(grab(window), pictures)), 30)
-    want = turned(board, 8)
-    left, top = GRID[7]
+    want = turned(board, handle)
+    left, top = GRID[handle - 1]
     xdotool("mousemove", "--window", window, str(frame[0] + left // 15 + WIDTH // 2),
             str(frame[1] + top // 15 + HEIGHT // 2), "click", "1")
-    wait_for("the turn of handle 8 on the screen", lambda: (
+    wait_for(f"the turn of handle {handle} on the screen", lambda: (
         lambda s: s if s == want else None)(states_on(grab(window), pictures)[0]), 30)
     expected = b"".join(state.encode() + b"\r\n" for state in want)
     wait_for(f"{code} after the turn", lambda: code.exists() and code.read_bytes() == expected, 10)
@@ -155,7 +157,8 @@ def main(argv):
                          + r"\Microsoft\Windows\Start Menu\Programs")
         lnk = menu / "Лорк.lnk"
 
-        for what, arguments, board_stays in CASES:
+        kept = None
+        for what, handle, arguments, board_stays in CASES:
             print(f"--- {what}")
             wine(env, str(setup), "/S", cwd=scratch)
             entry = uninstall_entry(env, scratch)
@@ -173,6 +176,9 @@ def main(argv):
             installed = [f for f in files_below(install) if f != "pict/code.dat"]
             if installed != sorted(shipped + ["uninstall.exe"]):
                 fail(f"the install folder holds {installed}, not the zip's files and uninstall.exe")
+            code = install / "pict" / "code.dat"
+            if kept is not None and (not code.exists() or code.read_bytes() != kept):
+                fail("installing again did not keep the board file the uninstaller left")
             if not lnk.exists():
                 fail(f"the Start menu holds no {lnk.name}")
             folder = shortcut_working_folder(lnk)
@@ -181,8 +187,8 @@ def main(argv):
             print(f"installed silently into {local}\\Programs\\lork, listed as Лорк {version}, "
                   f"with {lnk.name} in the Start menu working there")
 
-            saved = play_one_turn(env, install, lnk, pictures, scratch)
-            print(f"started through {lnk.name}, a turn saved the board in the install folder")
+            saved = play_one_turn(env, install, lnk, pictures, scratch, handle)
+            print(f"started through {lnk.name}, a turn of handle {handle} saved the board in the install folder")
 
             wine(env, str(install / "uninstall.exe"), *arguments, cwd=scratch)
             if uninstall_entry(env, scratch) is not None:
@@ -190,7 +196,7 @@ def main(argv):
             if lnk.exists():
                 fail(f"the uninstaller left {lnk.name} in the Start menu")
             left = files_below(install) if install.exists() else []
-            code = install / "pict" / "code.dat"
+            kept = saved if board_stays else None
             if board_stays:
                 if left != ["pict/code.dat"] or code.read_bytes() != saved:
                     fail(f"after {' '.join(arguments)} the install folder holds {left}, not the board alone")
