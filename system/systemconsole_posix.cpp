@@ -3,6 +3,8 @@
 // The game's words on a terminal, on Linux and the other POSIX systems.
 #include "systemconsole.h"
 
+#include "systemfile.h"
+
 #include <QByteArray>
 
 #include <cerrno>
@@ -16,46 +18,68 @@ namespace lork {
 
 namespace {
 
-// The text in the encoding of the player's locale. Qt has not started yet to set the
-// locale up, so it is read here. Under the C locale, whose encoding is plain ASCII, the
-// text stays UTF-8, as Qt itself then takes it, and as nearly every terminal shows it;
-// in an encoding that lacks a letter, the letter is written as near as the encoding has it.
-QByteArray encoded(const QString &text)
+// The encoding of the player's locale, or an empty string where it is UTF-8 or plain
+// ASCII. Qt has not started yet to set the locale up, so it is read here. Under the C
+// locale, whose encoding is plain ASCII, text stays UTF-8, as Qt itself then takes it, and
+// as nearly every terminal shows it.
+std::string localeEncoding()
 {
-    const QByteArray utf8 = text.toUtf8();
     std::setlocale(LC_CTYPE, "");
-    const std::string codeset = nl_langinfo(CODESET);
-    if (codeset == "UTF-8" || codeset == "ANSI_X3.4-1968" || codeset.empty())
-        return utf8;
-    const iconv_t converter = iconv_open((codeset + "//TRANSLIT").c_str(), "UTF-8");
+    const char *name = nl_langinfo(CODESET);
+    const std::string codeset = name ? name : "";
+    if (codeset == "UTF-8" || codeset == "ANSI_X3.4-1968")
+        return {};
+    return codeset;
+}
+
+// bytes from one encoding to another; a character the target has no way to write is
+// written as near as it has it, or as a question mark. Returns false where the system
+// knows neither encoding.
+bool converted(const QByteArray &bytes, const std::string &from, const std::string &to,
+               QByteArray &out)
+{
+    const iconv_t converter = iconv_open((to + "//TRANSLIT").c_str(), from.c_str());
     if (converter == iconv_t(-1))
-        return utf8;
-    QByteArray out(utf8.size() * 4 + 16, '\0');
-    char *in = const_cast<char *>(utf8.constData());
-    size_t inLeft = size_t(utf8.size());
-    char *to = out.data();
+        return false;
+    out = QByteArray(bytes.size() * 4 + 16, '\0');
+    char *in = const_cast<char *>(bytes.constData());
+    size_t inLeft = size_t(bytes.size());
+    char *at = out.data();
     size_t outLeft = size_t(out.size());
+    const bool fromUtf8 = from == "UTF-8";
     while (inLeft > 0) {
-        if (iconv(converter, &in, &inLeft, &to, &outLeft) != size_t(-1))
+        if (iconv(converter, &in, &inLeft, &at, &outLeft) != size_t(-1))
             continue;
-        if (errno != EILSEQ || outLeft == 0)
+        if ((errno != EILSEQ && errno != EINVAL) || outLeft == 0)
             break;
-        // A character the encoding has no way to write: a question mark, and on.
-        *to++ = '?';
+        // A character that cannot be written, or bytes that are no character: a question
+        // mark, and on past the character.
+        *at++ = '?';
         --outLeft;
         do {
             ++in;
             --inLeft;
-        } while (inLeft > 0 && (uchar(*in) & 0xC0) == 0x80);
+        } while (fromUtf8 && inLeft > 0 && (uchar(*in) & 0xC0) == 0x80);
     }
     iconv_close(converter);
-    out.truncate(qsizetype(to - out.data()));
+    out.truncate(qsizetype(at - out.data()));
+    return true;
+}
+
+// The text in the encoding of the player's locale.
+QByteArray encoded(const QString &text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    const std::string codeset = localeEncoding();
+    QByteArray out;
+    if (codeset.empty() || !converted(utf8, "UTF-8", codeset, out))
+        return utf8;
     return out;
 }
 
 } // namespace
 
-void tellOnConsole(const QString &text, ConsoleStream stream)
+QString tellOnConsole(const QString &text, ConsoleStream stream)
 {
     const int fd = stream == ConsoleStream::Output ? STDOUT_FILENO : STDERR_FILENO;
     const QByteArray bytes = encoded(text);
@@ -64,10 +88,26 @@ void tellOnConsole(const QString &text, ConsoleStream stream)
         const ssize_t written = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
         if (written < 0 && errno == EINTR)
             continue;
-        if (written <= 0)
-            return; // a closed output: nobody is there to read it
+        // A pipe that is full and set not to wait has lost the text as surely as a full
+        // disk: that is told, not waited out.
+        if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            return QStringLiteral("канал полон, а читающая из него программа ждать не велит");
+        if (written < 0)
+            return describeSystemError(errno);
+        if (written == 0)
+            return describeSystemError(EIO);
         done += written;
     }
+    return {};
+}
+
+QString fromConsoleEncoding(const QByteArray &bytes)
+{
+    const std::string codeset = localeEncoding();
+    QByteArray utf8;
+    if (codeset.empty() || !converted(bytes, codeset, "UTF-8", utf8))
+        return QString::fromUtf8(bytes);
+    return QString::fromUtf8(utf8);
 }
 
 } // namespace lork

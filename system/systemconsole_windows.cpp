@@ -6,6 +6,8 @@
 // shortcut or Win+R, where nobody would see a console, it shows the text in a message box.
 #include "systemconsole.h"
 
+#include "systemfile.h"
+
 #include <QByteArray>
 
 #include <windows.h>
@@ -32,12 +34,12 @@ bool writeAll(HANDLE handle, const QString &text)
 
 } // namespace
 
-void tellOnConsole(const QString &text, ConsoleStream stream)
+QString tellOnConsole(const QString &text, ConsoleStream stream)
 {
     HANDLE handle = GetStdHandle(stream == ConsoleStream::Output ? STD_OUTPUT_HANDLE
                                                                  : STD_ERROR_HANDLE);
     if (handle != nullptr && handle != INVALID_HANDLE_VALUE && writeAll(handle, text))
-        return;
+        return {};
     if (AttachConsole(ATTACH_PARENT_PROCESS)) {
         // The prompt has already come back by now: a line break sets the text below it.
         HANDLE console = CreateFileW(L"CONOUT$", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
@@ -48,11 +50,18 @@ void tellOnConsole(const QString &text, ConsoleStream stream)
             CloseHandle(console);
         FreeConsole();
         if (written)
-            return;
+            return {};
     }
     const std::wstring wide = text.trimmed().toStdWString();
-    MessageBoxW(nullptr, wide.c_str(), L"lork",
-                MB_OK | (stream == ConsoleStream::Error ? MB_ICONWARNING : MB_ICONINFORMATION));
+    if (MessageBoxW(nullptr, wide.c_str(), L"lork",
+                    MB_OK | (stream == ConsoleStream::Error ? MB_ICONWARNING : MB_ICONINFORMATION)))
+        return {};
+    return describeSystemError(int(GetLastError()));
+}
+
+QString fromConsoleEncoding(const QByteArray &bytes)
+{
+    return QString::fromLocal8Bit(bytes);
 }
 
 } // namespace lork

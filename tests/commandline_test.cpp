@@ -4,11 +4,14 @@
 // without a window, Qt's own options let through to Qt. The real program is run with no
 // display it could open: had it started Qt first, it would abort instead of answering.
 #include "commandline.h"
+#include "systemconsole.h"
 
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QSysInfo>
 #include <QTest>
+
+#include <clocale>
 
 using namespace lork;
 
@@ -22,6 +25,11 @@ private slots:
     void programAnswersWithNoDisplay_data();
     void programAnswersWithNoDisplay();
     void refusalIsInTheTerminalsEncoding();
+    void helpNamesThePlayersFolder();
+    void launchersWordsAreReadInTheLocalesEncoding_data();
+    void launchersWordsAreReadInTheLocalesEncoding();
+    void lostAnswerIsAFailure_data();
+    void lostAnswerIsAFailure();
 };
 
 void CommandLineTest::readsTheArguments_data()
@@ -91,7 +99,8 @@ struct Run {
 
 // The game with no display to open: no X server, no Wayland, and a platform that cannot
 // start here, so that any window it tried to make would end it at once.
-Run runGame(const QStringList &arguments, const QString &locale = QStringLiteral("C.UTF-8"))
+Run runGame(const QStringList &arguments, const QString &locale = QStringLiteral("C.UTF-8"),
+            const QString &outputFile = QString())
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "LANG", "LANGUAGE", "LC_ALL"})
@@ -100,6 +109,8 @@ Run runGame(const QStringList &arguments, const QString &locale = QStringLiteral
     environment.insert(QStringLiteral("LC_ALL"), locale);
     QProcess game;
     game.setProcessEnvironment(environment);
+    if (!outputFile.isEmpty())
+        game.setStandardOutputFile(outputFile);
     game.start(QStringLiteral(LORK_GAME), arguments);
     Run run;
     if (!game.waitForFinished(30000)) {
@@ -132,6 +143,14 @@ void CommandLineTest::programAnswersWithNoDisplay_data()
     QTest::newRow("unknown option")
         << QStringList{"--fullscreen"} << 2 << QByteArray() << false
         << QStringLiteral("lork: неизвестный параметр «--fullscreen»\nСправка: lork --help\n").toUtf8();
+    // Asked to play where no window can open: said in Russian, a failure, no crash.
+    const QByteArray noScreen = QStringLiteral(
+        "lork: игре негде открыть окно: нет экрана, к которому можно подключиться (ни DISPLAY, "
+        "ни WAYLAND_DISPLAY не ведут к работающему экрану, или его платформа не "
+        "запускается)\n").toUtf8();
+    QTest::newRow("play") << QStringList() << 1 << QByteArray() << false << noScreen;
+    QTest::newRow("help as a Qt option's value")
+        << QStringList{"-style", "--help"} << 1 << QByteArray() << false << noScreen;
 }
 
 void CommandLineTest::programAnswersWithNoDisplay()
@@ -166,6 +185,74 @@ void CommandLineTest::refusalIsInTheTerminalsEncoding()
     QVERIFY2(run.err.startsWith("lork: \xce\xc5\xc9\xda\xd7\xc5\xd3\xd4\xce\xd9\xca "
                                 "\xd0\xc1\xd2\xc1\xcd\xc5\xd4\xd2"),
              run.err.toHex(' ').constData());
+}
+
+void CommandLineTest::helpNamesThePlayersFolder()
+{
+    const QString folder = QStringLiteral("/home/игрок/.local/state/lork");
+    const CommandLine line = readCommandLine({QStringLiteral("--help")}, folder);
+    QCOMPARE(line.action, CommandLineAction::Tell);
+    QVERIFY2(line.text.startsWith(readCommandLine({QStringLiteral("--help")}).text)
+                 && line.text.endsWith(QStringLiteral("в папке\n%1, у каждого игрока своей.\n").arg(folder)),
+             qPrintable(line.text));
+}
+
+void CommandLineTest::launchersWordsAreReadInTheLocalesEncoding_data()
+{
+    QTest::addColumn<QByteArray>("locale");
+    QTest::addColumn<QByteArray>("bytes");
+    // "Игре негде играть" in each encoding.
+    QTest::newRow("UTF-8") << QByteArray("C.UTF-8")
+                           << QStringLiteral("Игре негде играть").toUtf8();
+    QTest::newRow("KOI8-R") << QByteArray("ru_RU.KOI8-R")
+                            << QByteArray("\xe9\xc7\xd2\xc5 \xce\xc5\xc7\xc4\xc5 "
+                                          "\xc9\xc7\xd2\xc1\xd4\xd8");
+    QTest::newRow("CP1251") << QByteArray("ru_RU.CP1251")
+                            << QByteArray("\xc8\xe3\xf0\xe5 \xed\xe5\xe3\xe4\xe5 "
+                                          "\xe8\xe3\xf0\xe0\xf2\xfc");
+}
+
+void CommandLineTest::launchersWordsAreReadInTheLocalesEncoding()
+{
+    // The launcher and the system's tools write in the locale's encoding, which on Linux
+    // Qt does not read (it takes UTF-8 there whatever the locale).
+    QFETCH(QByteArray, locale);
+    QFETCH(QByteArray, bytes);
+    if (QSysInfo::kernelType() != QLatin1String("linux"))
+        QSKIP("only the POSIX launcher hands the game its words");
+    const QByteArray before = qgetenv("LC_ALL");
+    qputenv("LC_ALL", locale);
+    const char *taken = std::setlocale(LC_CTYPE, "");
+    const QString read = fromConsoleEncoding(bytes);
+    if (before.isEmpty())
+        qunsetenv("LC_ALL");
+    else
+        qputenv("LC_ALL", before);
+    std::setlocale(LC_CTYPE, "C");
+    if (!taken)
+        QSKIP("the locale is not installed here");
+    QCOMPARE(read, QStringLiteral("Игре негде играть"));
+}
+
+void CommandLineTest::lostAnswerIsAFailure_data()
+{
+    QTest::addColumn<QString>("argument");
+    QTest::newRow("help") << QStringLiteral("--help");
+    QTest::newRow("version") << QStringLiteral("--version");
+}
+
+void CommandLineTest::lostAnswerIsAFailure()
+{
+    // An output with no room left takes nothing: the answer is lost, and that is said.
+    QFETCH(QString, argument);
+    if (QSysInfo::kernelType() != QLatin1String("linux"))
+        QSKIP("only Linux has /dev/full, an output that is always full");
+    const Run run = runGame({argument}, QStringLiteral("C.UTF-8"), QStringLiteral("/dev/full"));
+    QVERIFY2(!run.crashed, run.err.constData());
+    QCOMPARE(run.status, 1);
+    QVERIFY2(run.err.startsWith(QStringLiteral("lork: ответ не записан в стандартный вывод: "
+                                               "на диске нет места").toUtf8()),
+             run.err.constData());
 }
 
 QTEST_GUILESS_MAIN(CommandLineTest)

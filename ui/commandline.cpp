@@ -52,12 +52,20 @@ CommandLine refusal(const QString &what)
 
 } // namespace
 
-CommandLine readCommandLine(const QStringList &arguments)
+CommandLine readCommandLine(const QStringList &arguments, const QString &playerFolder)
 {
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         const QString &argument = arguments[i];
-        if (argument == QLatin1String("-h") || argument == QLatin1String("--help"))
-            return {CommandLineAction::Tell, kHelp, 0};
+        if (argument == QLatin1String("-h") || argument == QLatin1String("--help")) {
+            if (playerFolder.isEmpty())
+                return {CommandLineAction::Tell, kHelp, 0};
+            return {CommandLineAction::Tell,
+                    kHelp
+                        + QStringLiteral("\nИз меню и командой lork игра запускается в папке\n"
+                                         "%1, у каждого игрока своей.\n")
+                              .arg(displayText(playerFolder)),
+                    0};
+        }
         if (argument == QLatin1String("--version"))
             return {CommandLineAction::Tell, QStringLiteral("lork " LORK_VERSION "\n"), 0};
         if (!argument.startsWith(u'-') || argument == QLatin1String("-")

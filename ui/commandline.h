@@ -25,7 +25,8 @@ struct CommandLine {
 // The status of a command line the game does not take, as command-line programs give it.
 inline constexpr int kUsageExitStatus = 2;
 
-// arguments are the program's arguments without its own name.
-CommandLine readCommandLine(const QStringList &arguments);
+// arguments are the program's arguments without its own name. Where playerFolder is not
+// empty (the menu's launcher gives each player a folder), the help says the game plays there.
+CommandLine readCommandLine(const QStringList &arguments, const QString &playerFolder = {});
 
 } // namespace lork

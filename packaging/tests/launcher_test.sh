@@ -24,10 +24,22 @@ fail() {
 stub="$work/stub game"
 cat >"$stub" <<'STUB'
 #!/bin/sh
+# Asked whether the command line plays, as the game reads it.
+if [ -n "${LORK_CHECK_COMMAND_LINE+set}" ]; then
+    for argument in "$@"; do
+        case $argument in
+            -h | --help | --version | --bogus) exit 1 ;;
+        esac
+    done
+    exit 0
+fi
 pwd >"$LORK_TEST_RECORD"
 for argument in "$@"; do
     printf '<%s>\n' "$argument" >>"$LORK_TEST_RECORD"
 done
+if [ -n "${LORK_PLAYER_FOLDER+set}" ]; then
+    printf '%s\n' "$LORK_PLAYER_FOLDER" >"$LORK_TEST_RECORD.folder"
+fi
 if [ -n "${LORK_LAUNCHER_ERROR+set}" ]; then
     printf '%s\n' "$LORK_LAUNCHER_ERROR" >"$LORK_TEST_RECORD.error"
 fi
@@ -209,6 +221,72 @@ status=0
 env -i PATH="$PATH" HOME="$home" XDG_STATE_HOME="$work/asked state" QT_QPA_PLATFORM=xcb \
     LC_ALL=C.UTF-8 "$launcher" --no-such-option >"$work/refused" 2>&1 || status=$?
 [ "$status" -eq 2 ] || fail "the real game took --no-such-option, with status $status"
+[ ! -e "$work/asked state" ] || fail "--no-such-option made the player's folder"
+
+# An answer that cannot be written is a failure of the game and of the launcher alike: to
+# an output with no room, and to a full pipe that is set not to wait.
+for asked in --help --version; do
+    status=0
+    env -i PATH="$PATH" HOME="$home" XDG_STATE_HOME="$work/asked state" LC_ALL=C.UTF-8 \
+        "$launcher" "$asked" >/dev/full 2>"$work/lost" || status=$?
+    [ "$status" -eq 1 ] && grep -q '^lork: ответ не записан в стандартный вывод: ' "$work/lost" ||
+        fail "$asked into /dev/full ended with $status and said «$(cat "$work/lost")»"
+    status=0
+    env -i PATH="$PATH" HOME="$home" XDG_STATE_HOME="$work/asked state" LC_ALL=C.UTF-8 \
+        python3 -c '
+import os, subprocess, sys
+read, write = os.pipe()
+os.set_blocking(write, False)
+try:
+    while True:
+        os.write(write, b"x" * 4096)
+except BlockingIOError:
+    pass
+sys.exit(subprocess.run(sys.argv[1:], stdout=write).returncode)
+' "$launcher" "$asked" 2>"$work/lost" || status=$?
+    [ "$status" -eq 1 ] && grep -q '^lork: ответ не записан в стандартный вывод: канал полон' "$work/lost" ||
+        fail "$asked into a full pipe ended with $status and said «$(cat "$work/lost")»"
+done
+[ ! -e "$work/asked state" ] || fail "a lost answer made the player's folder"
+
+# A Qt option's value is no request for help: the game is to play, and with no display it
+# says so in Russian and fails, with no crash.
+status=0
+env -i PATH="$PATH" HOME="$home" XDG_STATE_HOME="$work/styled state" QT_QPA_PLATFORM=xcb \
+    LC_ALL=C.UTF-8 "$launcher" -style --help >"$work/styled" 2>&1 || status=$?
+[ "$status" -eq 1 ] && grep -q '^lork: игре негде открыть окно' "$work/styled" &&
+    ! grep -q 'Использование' "$work/styled" ||
+    fail "-style --help with no display ended with $status and said «$(cat "$work/styled")»"
+
+# In a locale of another encoding the launcher's own words are in it too: the line its
+# help adds, and the reason for a box, the system's words in it included.
+for locale in ru_RU.KOI8-R ru_RU.CP1251; do
+    charset=${locale#ru_RU.}
+    if ! LC_ALL=$locale locale charmap 2>/dev/null | grep -qx "$charset"; then
+        echo "launcher: the locale $locale is not installed here, left out" >&2
+        continue
+    fi
+    env -i PATH="$PATH" HOME="$home" XDG_STATE_HOME="$work/asked state" LC_ALL=$locale \
+        "$launcher" --help >"$work/help.$charset" 2>&1 || fail "$locale: --help failed"
+    iconv -f "$charset" -t UTF-8 <"$work/help.$charset" >"$work/help.$charset.utf8" &&
+        grep -qF "Из меню и командой lork игра запускается в папке" "$work/help.$charset.utf8" ||
+        fail "$locale: the help is not in $charset: «$(cat "$work/help.$charset")»"
+    rm -f -- "$record.error"
+    env -i PATH="$PATH" LORK_BINARY="$stub" LORK_TEST_RECORD="$record" HOME="$home" \
+        XDG_STATE_HOME="$work/a file" LC_ALL=$locale "$launcher" 2>"$work/err.$charset" ||
+        fail "$locale: the launcher failed with no folder"
+    for said in "$record.error" "$work/err.$charset"; do
+        words=$(iconv -f "$charset" -t UTF-8 <"$said") ||
+            fail "$locale: $said is not in $charset: «$(cat "$said")»"
+        case $words in
+            *"не удалось создать папку $work/a file/lork/pict ("*) ;;
+            *) fail "$locale: $said reads «$words»" ;;
+        esac
+    done
+    mkdir_words=$(LC_ALL=$locale mkdir -p -- "$work/a file/lork/pict" 2>&1 | iconv -f "$charset" -t UTF-8) || true
+    iconv -f "$charset" -t UTF-8 <"$record.error" | grep -qF "${mkdir_words#mkdir: }" ||
+        fail "$locale: the reason does not hold mkdir's own words «$mkdir_words»"
+done
 
 # With no folder, the real game shows the reason and waits for the player to close it.
 status=0
