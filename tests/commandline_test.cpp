@@ -161,6 +161,10 @@ void CommandLineTest::programAnswersWithNoDisplay()
     QFETCH(bool, outContinues);
     QFETCH(QByteArray, err);
 
+    // Windows always has its screen, and Qt there shows a platform that cannot start in a
+    // box of its own before the game hears of it.
+    if (err.startsWith("lork: игре негде") && QSysInfo::kernelType() != QLatin1String("linux"))
+        QSKIP("only Linux can be without a display");
     const Run run = runGame(arguments);
     QVERIFY2(!run.crashed, run.err.constData());
     QCOMPARE(run.status, status);
