@@ -4,6 +4,7 @@
 
 #include "captionfit.h"
 #include "drawnicon.h"
+#include "fittingbox.h"
 #include "fonts.h"
 #include "handleboard.h"
 #include "handlelabel.h"
@@ -231,7 +232,7 @@ void Form1::report(const std::optional<GameError> &error)
 // window of its own and would take the desktop's font; it shows the game's.
 void Form1::showBox(QMessageBox::Icon icon, const QString &text)
 {
-    QMessageBox box(icon, kProgramTitle, QString(), QMessageBox::Ok, this);
+    FittingBox box(icon, kProgramTitle, QString(), QMessageBox::Ok, this);
     box.setFont(font());
     box.setTextFormat(Qt::PlainText);
     box.setText(text);

@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "launchererror.h"
 
+#include "fittingbox.h"
 #include "fonts.h"
 #include "form1.h"
 #include "systemfile.h"
@@ -15,7 +16,7 @@ bool showLauncherError(const QString &reason)
     if (reason.isEmpty())
         return false;
     // The reason names a folder, whose name may hold anything a file name may.
-    QMessageBox box(QMessageBox::Warning, kProgramTitle, QString(), QMessageBox::Ok);
+    FittingBox box(QMessageBox::Warning, kProgramTitle, QString(), QMessageBox::Ok);
     box.setFont(captionFont());
     box.setTextFormat(Qt::PlainText);
     box.setText(displayText(reason));
