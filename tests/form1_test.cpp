@@ -956,8 +956,10 @@ void Form1Test::winBoxWaitsForTheSentence()
                                 .arg(boxAt - saidAt)));
         QVERIFY(pressedWhileWaiting);
     } else {
-        QVERIFY2(boxAt < kAnnouncementLeadMs / 2,
-                 qPrintable(QStringLiteral("the box came %1 ms after the press").arg(boxAt)));
+        // Nothing was said, so nothing waits: the press's turn runs before any timer, the box
+        // comes within it, and the closer's 5 ms tick sees it before the half-way press is
+        // due, however late the slow machine runs both. Only a wait would let the press in.
+        QVERIFY2(!pressedWhileWaiting, "the reader's half-way press came before the box");
     }
     // The press made while the box waited, if any, was held while it was up and came after.
     QCOMPARE(counterWhileOpen, QStringLiteral("2"));
