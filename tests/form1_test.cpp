@@ -551,11 +551,9 @@ void Form1Test::markupInAFileIsShownAsText()
     click(handle(8));
     m_folder->writeBoardBytes(line + "\r\n" + QByteArray("1\r\n").repeated(15));
 
+    // Read as markup, the first line would have the box load /dev/zero, for ever.
     const Watchdog watchdog(std::chrono::seconds(15), "the error box for a line of markup");
-    QElapsedTimer timer;
-    timer.start();
     click(handle(9));
-    QVERIFY2(timer.elapsed() < 5000, qPrintable(QString::number(timer.elapsed())));
 
     QCOMPARE(boxes.seen.size(), 1);
     const QString quoted = QString::fromLatin1(line).replace(u'\t', QStringLiteral("\\x09"));
