@@ -8,7 +8,6 @@
 #include <QApplication>
 #include <QFile>
 #include <QLabel>
-#include <QRegularExpression>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
@@ -21,8 +20,6 @@ class FittingBoxTest : public QObject
     Q_OBJECT
 
 private slots:
-    void breaksOnlyTooWideStretches_data();
-    void breaksOnlyTooWideStretches();
     void boxFitsItsScreen_data();
     void boxFitsItsScreen();
 };
@@ -38,39 +35,6 @@ QString aboutLongFolder(QChar letter, int count)
 }
 
 } // namespace
-
-void FittingBoxTest::breaksOnlyTooWideStretches_data()
-{
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<int>("room");
-    QTest::addColumn<bool>("broken");
-    QTest::newRow("short words") << QStringLiteral("Замок открыт, поздравляем!") << 200 << false;
-    QTest::newRow("a path that fits") << QStringLiteral("/tmp/игра/pict/code.dat") << 400 << false;
-    QTest::newRow("a path too wide") << aboutLongFolder(u'x', 255) << 400 << true;
-    QTest::newRow("letters outside the BMP")
-        << QString(QStringLiteral("\U0001F512")).repeated(60) << 100 << true;
-}
-
-void FittingBoxTest::breaksOnlyTooWideStretches()
-{
-    QFETCH(QString, text);
-    QFETCH(int, room);
-    QFETCH(bool, broken);
-    const QFontMetrics metrics(QApplication::font());
-    const QString out = breakableText(text, metrics, room);
-    // Without its breaks the text is what it was, and no half of a character stands alone.
-    QString unbroken = out;
-    unbroken.remove(QChar(0x200B));
-    QCOMPARE(unbroken, text);
-    QCOMPARE(out != text, broken);
-    for (qsizetype i = 0; i + 1 < out.size(); ++i)
-        QVERIFY(!(out.at(i).isHighSurrogate() && !out.at(i + 1).isLowSurrogate()));
-    // Between its breaks no piece is wider than the room.
-    if (broken) {
-        for (const QString &piece : out.split(QRegularExpression(QStringLiteral("[\\s\\x{200B}]+"))))
-            QVERIFY2(metrics.horizontalAdvance(piece) <= room, qPrintable(piece));
-    }
-}
 
 void FittingBoxTest::boxFitsItsScreen_data()
 {
@@ -111,6 +75,8 @@ void FittingBoxTest::boxFitsItsScreen()
              qPrintable(QStringLiteral("the box, frame and all, at %1,%2 %3x%4 on a screen of %5x%6")
                             .arg(framed.x()).arg(framed.y()).arg(framed.width())
                             .arg(framed.height()).arg(free.width()).arg(free.height())));
+    // The text is the message as it was given, letter for letter.
+    QCOMPARE(box.text(), text);
     const auto *label = box.findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
     QVERIFY(label);
     // A text that wraps takes lines enough for all of it, none of them past the label.

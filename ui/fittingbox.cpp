@@ -2,67 +2,58 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "fittingbox.h"
 
-#include <QFontMetrics>
-#include <QLayout>
+#include <QLabel>
+#include <QEvent>
 #include <QScreen>
+#include <QTextDocument>
+#include <QTextOption>
 #include <QWindow>
 
 namespace lork {
 
-namespace {
-
-constexpr QChar kBreak(0x200B);
-
-} // namespace
-
-QString breakableText(const QString &text, const QFontMetrics &metrics, int room)
+void FittingBox::showEvent(QShowEvent *event)
 {
-    QString out;
-    out.reserve(text.size());
-    qsizetype start = 0;
-    while (start < text.size()) {
-        if (text.at(start).isSpace()) {
-            out += text.at(start++);
-            continue;
-        }
-        qsizetype end = start;
-        while (end < text.size() && !text.at(end).isSpace())
-            ++end;
-        const QString stretch = text.mid(start, end - start);
-        if (metrics.horizontalAdvance(stretch) <= room) {
-            out += stretch;
-        } else {
-            for (qsizetype i = 0; i < stretch.size(); ++i) {
-                out += stretch.at(i);
-                // Never between the two halves of a character outside the BMP.
-                if (i + 1 < stretch.size() && !stretch.at(i).isHighSurrogate())
-                    out += kBreak;
-            }
-        }
-        start = end;
-    }
-    return out;
+    // The message is selectable, so that a player can copy a path out of it; that also
+    // gives its label the text document whose wrapping fit() sets.
+    if (auto *label = findChild<QLabel *>(QStringLiteral("qt_msgbox_label")))
+        label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    QMessageBox::showEvent(event);
+    fit();
 }
 
-void FittingBox::showEvent(QShowEvent *event)
+bool FittingBox::event(QEvent *event)
+{
+    // Qt's box sizes itself again whenever its layout asks, and then fits its own way.
+    const bool done = QMessageBox::event(event);
+    if (event->type() == QEvent::LayoutRequest && isVisible())
+        fit();
+    return done;
+}
+
+void FittingBox::fit()
 {
     QScreen *on = screen();
     const QRect free = on ? on->availableGeometry() : QRect();
-    // Qt's box wraps its text at about half the screen's width, but only between words.
-    if (!free.isEmpty()) {
-        const QString broken = breakableText(text(), fontMetrics(), free.width() / 3);
-        if (broken != text())
-            setText(broken);
-    }
-    QMessageBox::showEvent(event);
-    if (free.isEmpty())
+    auto *label = findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
+    if (free.isEmpty() || !label)
         return;
     const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
     const int widest = free.width() - frame.left() - frame.right();
     const int tallest = free.height() - frame.top() - frame.bottom();
-    const auto heightAt = [this](int width) {
-        return layout() && layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width)
-                                                         : this->height();
+    // Qt's box wraps its text between words; a stretch with no space in it (a long path)
+    // may also break between any two letters, where it would not fit otherwise.
+    if (label->wordWrap()) {
+        if (auto *document = label->findChild<QTextDocument *>()) {
+            QTextOption option = document->defaultTextOption();
+            option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+            document->setDefaultTextOption(option);
+        }
+    }
+    // The label takes what the box gains or loses in width, and its height follows.
+    const auto heightAt = [&](int width) {
+        const int labelWidth = label->width() + width - this->width();
+        return label->wordWrap() ? this->height() - label->height() + label->heightForWidth(labelWidth)
+                                 : this->height();
     };
     int width = qMin(this->width(), widest);
     int height = width == this->width() ? this->height() : heightAt(width);

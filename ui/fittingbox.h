@@ -7,17 +7,11 @@
 
 #include <QMessageBox>
 
-class QFontMetrics;
-
 namespace lork {
 
-// text with a break (a zero-width space) allowed between any two letters of each stretch
-// without a space that is wider than room pixels in metrics' font, so that such a stretch
-// can wrap; other stretches are left as they are.
-QString breakableText(const QString &text, const QFontMetrics &metrics, int room);
-
-// A QMessageBox that, when shown, lets long stretches of its text wrap and is made no
-// wider or taller, frame and all, than the free part of its screen, and kept on it.
+// A QMessageBox that, when shown, lets a long stretch of its text with no space in it
+// wrap, and is made no wider or taller, frame and all, than the free part of its screen,
+// and kept on it. Its text stays as it was given.
 class FittingBox : public QMessageBox
 {
 public:
@@ -25,6 +19,10 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    bool event(QEvent *event) override;
+
+private:
+    void fit();
 };
 
 } // namespace lork
