@@ -6,6 +6,7 @@
 #include "fittingbox.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QScreen>
@@ -104,7 +105,11 @@ int main(int argc, char *argv[])
         ]})") < 0)
         qFatal("the screens' description could not be written");
     file.close();
-    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(config));
+    // Named from the folder itself: Qt splits the platform's options at colons, and a
+    // Windows path has one after its drive letter.
+    if (!QDir::setCurrent(folder.path()))
+        qFatal("the test cannot enter its temporary folder");
+    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=screens.json");
     QApplication app(argc, argv);
     FittingBoxTest test;
     return QTest::qExec(&test, argc, argv);
