@@ -137,6 +137,12 @@ std::optional<GameError> BoardFile::read(Board &board) const
         return GameError{GameError::Kind::BoardUnreadable, m_path,
                          reasonAt(error, m_path, FileUse::Reading)};
     };
+    // Another user's link is not followed to read either: the message would quote the
+    // start of whatever file of the player's it leads to. Any other trouble with the links
+    // (a loop) is the open's to tell.
+    QString target;
+    if (auto error = resolveLinks(m_path, target); error && error->failure == SystemFailure::LinkOfAnother)
+        return GameError{GameError::Kind::BoardUnreadable, target, error->reason()};
     SystemFile file;
     if (auto error = SystemFile::openForReading(m_path, file))
         return fail(*error);
@@ -160,24 +166,62 @@ QByteArray BoardFile::encode(const Board &board)
     return bytes;
 }
 
+std::optional<GameError> BoardFile::refusalToReplace(QString &target) const
+{
+    bool oldBoardThere = false;
+    return refusalToReplace(target, oldBoardThere);
+}
+
+std::optional<GameError> BoardFile::refusalToReplace(QString &target, bool &oldBoardThere) const
+{
+    oldBoardThere = false;
+    const auto fail = [&](const QString &path, const QString &reason) {
+        GameError error{GameError::Kind::BoardUnwritable, path, reason};
+        // Where no board file was, nothing is left of an old board to speak of.
+        if (!oldBoardThere)
+            error.outcome = QStringLiteral("Ничего не изменилось.");
+        return error;
+    };
+    // A board file that is a link stays one: the save goes to the file it points to.
+    if (auto error = resolveLinks(m_path, target)) {
+        if (error->failure == SystemFailure::LinkOfAnother)
+            return fail(target, error->reason());
+        return fail(m_path, reasonAt(*error, m_path, FileUse::Reading));
+    }
+    // A refusal here is the file's own or that of a folder on the way; whether its folder
+    // takes a new file is known when the new file is made.
+    if (auto error = checkReplaceable(target, oldBoardThere))
+        return fail(m_path, reasonAt(*error, target, FileUse::Reading));
+    if (!oldBoardThere)
+        return std::nullopt;
+    // Only a board is ever replaced. Whatever else stands there (the player's notes, a
+    // board a tool has damaged, a file a link leads to) stays as it is: a deal and the
+    // first turn after a start save without reading, and would otherwise write over it.
+    SystemFile file;
+    QByteArray head;
+    if (auto error = SystemFile::openForReading(target, file))
+        return fail(m_path, reasonAt(*error, target, FileUse::Reading));
+    if (auto error = file.readUpTo(kMaxBytesRead, head))
+        return fail(m_path, error->reason());
+    file.close();
+    Board board;
+    if (auto reason = parse(head, board))
+        return GameError{GameError::Kind::NotABoard, target, *reason};
+    return std::nullopt;
+}
+
 std::optional<GameError> BoardFile::write(const Board &board) const
 {
-    // Where no board file was, nothing is left of an old board to speak of.
+    QString target;
     bool oldBoardThere = false;
+    if (auto error = refusalToReplace(target, oldBoardThere))
+        return error;
     const auto fail = [&](const QString &reason) {
         GameError error{GameError::Kind::BoardUnwritable, m_path, reason};
         if (!oldBoardThere)
             error.outcome = QStringLiteral("Ничего не изменилось.");
         return error;
     };
-    // A board file that is a link stays one: the save goes to the file it points to.
-    QString target;
-    if (auto error = resolveLinks(m_path, target))
-        return fail(reasonAt(*error, m_path, FileUse::Reading));
-    // A refusal here is the file's own or that of a folder on the way; whether its folder
-    // takes a new file is known when the new file is made, below.
-    if (auto error = checkReplaceable(target, oldBoardThere))
-        return fail(reasonAt(*error, target, FileUse::Reading));
 
     // The new board goes into a file of its own beside the old one, and replaces it by a
     // rename only once every byte is known to be on disk. This is written by hand on

@@ -26,9 +26,15 @@ public:
     [[nodiscard]] std::optional<GameError> read(Board &board) const;
 
     // Replaces the file in one step: after a failure the old file is still there as it was,
-    // and the error names the file and the reason. A file the player may not write, or
-    // anything that is no regular file, is not replaced.
+    // and the error names the file and the reason. Only nothing or a board is replaced: a
+    // file the player may not write, anything that is no regular file, a file that holds
+    // no board (GameError::Kind::NotABoard) and anything behind another user's link stay
+    // as they are.
     [[nodiscard]] std::optional<GameError> write(const Board &board) const;
+
+    // Why write() would not replace what stands where the board is saved, looked at
+    // without writing anything; target is where the save would go (see resolveLinks()).
+    [[nodiscard]] std::optional<GameError> refusalToReplace(QString &target) const;
 
     // The 48 bytes that write() puts on disk.
     static QByteArray encode(const Board &board);
@@ -56,6 +62,10 @@ public:
     static constexpr int kMaxBytesRead = kHandleCount * (kMaxLineLength + 2);
 
 private:
+    // The same, and whether a file stands there to be replaced.
+    [[nodiscard]] std::optional<GameError> refusalToReplace(QString &target,
+                                                            bool &oldBoardThere) const;
+
     QString m_path;
 };
 

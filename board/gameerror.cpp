@@ -16,10 +16,22 @@ QString GameError::message() const
     const QString file = displayPath(path);
     switch (kind) {
     case Kind::BoardUnreadable:
-    case Kind::BoardMalformed:
         return QStringLiteral("Не удаётся прочитать файл доски «%1»: %2.\n\n%3"
                               "Нажмите «Обновить» или «Обратное», чтобы начать новую игру.")
             .arg(file, reason, outcome.isEmpty() ? QString() : outcome + u' ');
+    case Kind::BoardMalformed:
+        // A deal would not replace it either (see NotABoard), so the player is told so.
+        return QStringLiteral("Не удаётся прочитать файл доски «%1»: %2.\n\n%3"
+                              "Файл, в котором не доска, игра не заменяет. Если он вам не нужен, "
+                              "удалите или переименуйте его, а затем нажмите «Обновить» или "
+                              "«Обратное», чтобы начать новую игру.")
+            .arg(file, reason, outcome.isEmpty() ? QString() : outcome + u' ');
+    case Kind::NotABoard:
+        return QStringLiteral("Файл «%1» лежит там, где игра хранит доску, но в нём не доска: %2."
+                              "\n\n%3 Игра заменяет только файл доски, а этот оставлен как был. "
+                              "Если он вам не нужен, удалите или переименуйте его, а затем "
+                              "нажмите «Обновить» или «Обратное».")
+            .arg(file, reason, orNothingChanged(QStringLiteral("Ничего не изменилось.")));
     case Kind::BoardUnwritable:
         return QStringLiteral("Не удаётся сохранить доску в файл «%1»: %2.\n\n%3")
             .arg(file, reason,
@@ -39,6 +51,17 @@ QString GameError::message() const
                               "игра в этой папке закрыта (или папка перенесена оттуда), этот "
                               "файл можно удалить, и тогда играйте здесь.")
             .arg(file, displayText(reason));
+    case Kind::FolderUnwritable:
+        return QStringLiteral("Игре нельзя записывать в папку «%1»: у вас нет прав менять в ней "
+                              "файлы (так бывает, когда игру поставили для всех пользователей "
+                              "компьютера), а игра хранит там доску.\n\nНичего не изменилось. %2")
+            .arg(file, ownFolderAdvice());
+    case Kind::FolderClaimLost:
+        return QStringLiteral("Файл «%1», которым это окно заняло папку игры, удалён или заменён "
+                              "другим: папку могло занять другое окно игры.\n\n%2 Доска не "
+                              "записана, чтобы два окна не играли на одной доске. Закройте "
+                              "другие окна игры в этой папке, и тогда играйте здесь.")
+            .arg(file, orNothingChanged(QStringLiteral("Ничего не изменилось.")));
     case Kind::FolderUnclaimable:
         return QStringLiteral("Не удаётся занять папку игры файлом «%1»: %2.\n\nНичего не "
                               "изменилось: ходы и расстановки записываются, только когда папка "

@@ -12,6 +12,9 @@ struct GameError {
         BoardUnreadable, // the board file is missing or cannot be opened
         BoardMalformed,  // the board file holds something that is not a board
         BoardUnwritable, // the board could not be saved
+        // Where the board is saved (path) stands a file that holds no board (reason): it is
+        // left as it is, and nothing is saved.
+        NotABoard,
         PictureUnreadable,
         FolderInUse, // another copy of the game plays in the folder (path)
         // The folder's claim file (path) names another computer (reason), and whether the
@@ -20,6 +23,12 @@ struct GameError {
         // The claim file (path) cannot be made or used (reason), so the folder cannot be
         // held against a second window, and nothing is saved.
         FolderUnclaimable,
+        // The player may not make files in the folder (path) at all, so the game cannot
+        // play there.
+        FolderUnwritable,
+        // The claim file (path) this window held is gone or is another file now: someone
+        // removed it, and another window may have claimed the folder since.
+        FolderClaimLost,
     };
 
     Kind kind;

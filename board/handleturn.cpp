@@ -39,9 +39,10 @@ qint16 toGridCoordinate(double twips)
     return static_cast<qint16>(std::lround(twips));
 }
 
-HandleTurn::HandleTurn(LockWindow &window, GamePaths paths)
+HandleTurn::HandleTurn(LockWindow &window, GamePaths paths, SaveCheck beforeSave)
     : m_window(window)
     , m_paths(std::move(paths))
+    , m_beforeSave(std::move(beforeSave))
 {
 }
 
@@ -83,6 +84,9 @@ std::optional<GameError> HandleTurn::make(double x, double y, const OpenSentence
     board = turned(board, at, places);
     const QString counter = QString::number(m_window.counterText().toLongLong() + 1);
 
+    if (m_beforeSave)
+        if (auto error = m_beforeSave())
+            return error;
     if (auto error = BoardFile(m_paths.boardFile).write(board))
         return error;
 

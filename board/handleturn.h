@@ -21,7 +21,11 @@ inline const QString kWinMessage = QStringLiteral("CONGRATULATION, YOU OPENED IT
 class HandleTurn
 {
 public:
-    HandleTurn(LockWindow &window, GamePaths paths);
+    // What is asked right before the board is saved: an error there ends the turn with
+    // nothing changed (the game checks that it still holds its folder).
+    using SaveCheck = std::function<std::optional<GameError>()>;
+
+    HandleTurn(LockWindow &window, GamePaths paths, SaveCheck beforeSave = {});
 
     // Turns the handle whose left is x and whose top is y (twips). Every handle with that
     // left flips, then every other handle with that top; the board is saved, all sixteen
@@ -50,6 +54,7 @@ private:
 
     LockWindow &m_window;
     GamePaths m_paths;
+    SaveCheck m_beforeSave;
 };
 
 // Grid places are compared as whole twips in 16 bits, rounded to the nearest.

@@ -19,20 +19,40 @@ Q_LOGGING_CATEGORY(lcClaim, "lork.claim", QtCriticalMsg)
 // More than any claim file holds: a pid, a name and a computer's name.
 constexpr qint64 kMaxClaimBytes = 1024;
 
-// The computer a claim file names, or nothing when the file is empty or cannot be read
-// as a claim. Kept as the file has it: the message writes out what would not print.
-QString computerNamedIn(const QByteArray &bytes)
+} // namespace
+
+QString FolderClaim::otherComputerIn(const QByteArray &claim, const QString &here)
 {
-    const QList<QByteArray> lines = bytes.split('\n');
+    const QList<QByteArray> lines = claim.split('\n');
     bool isPid = false;
     if (lines.size() < 3 || lines[0].toLongLong(&isPid) <= 0 || !isPid)
         return QString();
-    // A claim file edited on Windows may end its lines in CR LF; the CR is no part of the name.
-    const QByteArray name = lines[2].endsWith('\r') ? lines[2].chopped(1) : lines[2];
-    return QString::fromUtf8(name).left(255);
+    // The name is compared as it is, every character of it: a computer's name may itself
+    // end in CR. Only a claim file edited on Windows, which ends its lines in CR LF, may
+    // have one CR more than the name.
+    const QString named = QString::fromUtf8(lines[2]).left(255);
+    if (named == here || named == here + u'\r')
+        return QString();
+    // Kept as the file has it: the message writes out what would not print.
+    return named;
 }
 
-} // namespace
+bool FolderClaim::folderUnwritable() const
+{
+    if (!m_failure)
+        return false;
+    const QString folder = folderOf(m_path);
+    switch (m_failure->failure) {
+    case SystemFailure::ReadOnlyDisk:
+        return true;
+    case SystemFailure::AccessDenied:
+    case SystemFailure::NotPermitted:
+        // A folder on the way that the player may not enter is told as it is.
+        return folderBarring(m_path).isEmpty() && isFolder(folder) && !mayWriteInFolder(folder);
+    default:
+        return false;
+    }
+}
 
 FolderClaim::FolderClaim(QString path)
     : m_path(std::move(path))
@@ -86,8 +106,7 @@ FolderClaim::Result FolderClaim::claim()
     QByteArray old;
     const QString here = QSysInfo::machineHostName();
     if (!file.readUpTo(kMaxClaimBytes, old)) {
-        const QString named = computerNamedIn(old);
-        if (!named.isEmpty() && named != here) {
+        if (const QString named = otherComputerIn(old, here); !named.isEmpty()) {
             m_otherComputer = named;
             return Result::HeldByAnotherComputer;
         }

@@ -41,6 +41,13 @@ public:
     // got to write (an empty file after a power cut) or one that cannot be read.
     Result claim();
     bool isHeld() const { return m_file.isOpen(); }
+    // Whether the claim this copy holds is still the file at path(): not once someone has
+    // removed it, or put another file in its place, which another copy may hold now.
+    bool isStillHeld() const { return m_file.isStillAt(m_path); }
+    // Whether the last claim() found the folder unclaimable because the player may not
+    // make files in it at all (a folder the game was put in for every user, a read-only
+    // disk), where no other window is to blame.
+    bool folderUnwritable() const;
 
     const QString &path() const { return m_path; }
     // The computer named by the claim that the last claim() did not take.
@@ -51,6 +58,10 @@ public:
 
     // What a claim file says: the process, the program and the computer, one a line.
     static QByteArray contents(qint64 pid, const QString &computer);
+
+    // The computer a claim file names when that is not here, the computer named as this
+    // one is; empty when it names this one, or when it is empty or no claim at all.
+    static QString otherComputerIn(const QByteArray &claim, const QString &here);
 
 private:
     QString m_path;

@@ -47,6 +47,17 @@ std::optional<GameError> Game::claimFolder()
     const QString path = linked ? target + QLatin1String(".lock") : m_paths.folderClaim;
     if (m_claim && m_claim->isHeld() && m_claim->path() == path)
         return std::nullopt;
+    if (linked) {
+        // A claim is made beside the file a link leads to only where that file could be
+        // saved over, and is the player's own: never beside a file of the system's or of
+        // another user's.
+        QString ignored;
+        if (auto refusal = BoardFile(m_paths.boardFile).refusalToReplace(ignored))
+            return refusal;
+        if (auto error = checkOwnFile(target))
+            return GameError{GameError::Kind::FolderUnclaimable, path,
+                             QStringLiteral("«%1» — %2").arg(displayPath(target), error->reason())};
+    }
     auto claim = std::make_unique<FolderClaim>(path);
     switch (claim->claim()) {
     case FolderClaim::Result::Held:
@@ -65,16 +76,36 @@ std::optional<GameError> Game::claimFolder()
     case FolderClaim::Result::Unclaimable:
         // Without a claim a second window could save between this one's read and write,
         // so nothing is saved at all.
+        if (claim->folderUnwritable())
+            return GameError{GameError::Kind::FolderUnwritable, folderOf(path), claim->failure()};
         return GameError{GameError::Kind::FolderUnclaimable, path, claim->failure()};
     }
     return std::nullopt;
+}
+
+std::optional<GameError> Game::claimStillHeld()
+{
+    // The claim holds only while its file is still there: once it is removed (by hand, by
+    // a cleaner), another window may have claimed the folder and saved since, and a save
+    // here would go over its board. The claim is given up, and the next turn or deal
+    // claims the folder anew, or meets the other window's claim.
+    if (!m_claim || m_claim->isStillHeld())
+        return std::nullopt;
+    const QString lost = m_claim->path();
+    m_claim.reset();
+    return GameError{GameError::Kind::FolderClaimLost, lost, QString()};
+}
+
+HandleTurn Game::handleTurn()
+{
+    return HandleTurn(m_window, m_paths, [this] { return claimStillHeld(); });
 }
 
 std::optional<GameError> Game::turnHandle(double x, double y)
 {
     if (auto error = claimFolder())
         return error;
-    return HandleTurn(m_window, m_paths).main(x, y);
+    return handleTurn().main(x, y);
 }
 
 std::optional<GameError> Game::randomDeal()
@@ -96,6 +127,8 @@ std::optional<GameError> Game::randomDeal()
                                                           : HandleState::Standing;
     }
 
+    if (auto error = claimStillHeld())
+        return error;
     if (auto error = BoardFile(m_paths.boardFile).write(board))
         return error;
 
@@ -117,6 +150,7 @@ QString stoppedDeal(const GameError &error, int made, int turns)
     switch (error.kind) {
     case GameError::Kind::BoardUnreadable:
     case GameError::Kind::BoardMalformed:
+    case GameError::Kind::NotABoard:
         return stopped + u'.';
     default:
         return stopped + QStringLiteral(": замок показывает доску, которая записана в файле.");
@@ -136,6 +170,8 @@ std::optional<GameError> Game::reverseDeal()
     // screen, in the file or in the move record has changed.
     HandlePictures pictures;
     if (auto error = pictures.load(m_paths))
+        return error;
+    if (auto error = claimStillHeld())
         return error;
     if (auto error = BoardFile(m_paths.boardFile).write(uniformBoard(HandleState::Standing)))
         return error;
@@ -157,7 +193,7 @@ std::optional<GameError> Game::reverseDeal()
     // deal's own sentence when the last turn opened it (the deal then has nothing more to
     // say), the lock and the counter as they are when a turn on the way did.
     Board dealt = uniformBoard(HandleState::Standing);
-    HandleTurn turn(m_window, m_paths);
+    HandleTurn turn = handleTurn();
     const int turns = slotsForLevel(record.che());
     int made = 0;
     bool dealSaid = false;

@@ -11,6 +11,7 @@
 #include "form2.h"
 #include "gameerror.h"
 #include "gamepaths.h"
+#include "handleturn.h"
 #include "lockwindow.h"
 #include "randomness.h"
 
@@ -35,7 +36,10 @@ public:
     // nothing and says so (GameError::Kind::FolderInUse), and so it does while the folder
     // cannot be claimed at all (GameError::Kind::FolderUnclaimable). The claim is made
     // beside the file the board is saved into: where the board file is a link, beside the
-    // file it leads to, so that two folders linked to one board are one folder here.
+    // file it leads to, so that two folders linked to one board are one folder here; but
+    // only where that file is the player's own and nothing or a board. Right before every
+    // save the claim's file is looked at again: once it has been removed or replaced, the
+    // save is not made (GameError::Kind::FolderClaimLost) and the claim is given up.
 
     // A turn or a deal that has gone through tells a screen reader the board it left (see
     // announcement.h); one that failed says no more than its error.
@@ -74,6 +78,11 @@ public:
 
 private:
     [[nodiscard]] std::optional<GameError> claimFolder();
+    // Checked right before every save: the claim's file is still the one this copy holds
+    // (GameError::Kind::FolderClaimLost where it is not).
+    [[nodiscard]] std::optional<GameError> claimStillHeld();
+    // A turn as this game makes it, which checks the claim before it saves.
+    HandleTurn handleTurn();
 
     LockWindow &m_window;
     DifficultyBoxes &m_boxes;

@@ -32,6 +32,11 @@ const char *wordsFor(SystemFailure failure)
     case SystemFailure::IsALink: return "это символическая ссылка, а не обычный файл";
     case SystemFailure::HasOtherNames:
         return "у файла есть и другие имена (жёсткие ссылки), а игра в такой файл не пишет";
+    case SystemFailure::LinkOfAnother:
+        return "это символическая ссылка пользователя «%1», а игра идёт только по ссылкам, "
+               "которые сделали вы сами";
+    case SystemFailure::FileOfAnother:
+        return "это файл пользователя «%1», а игра не кладёт своих файлов рядом с чужими";
     case SystemFailure::GroupNotKept:
         return "файл доступен группе «%1», а вы в неё не входите: у нового файла не было бы "
                "этой группы, и её участники потеряли бы к нему доступ";
@@ -58,7 +63,8 @@ QString SystemError::reason() const
     if (!words)
         return QStringLiteral("системная ошибка (%1)").arg(systemText);
     QString text = QString::fromUtf8(words);
-    if (failure == SystemFailure::GroupNotKept || failure == SystemFailure::OwnerNotKept)
+    if (failure == SystemFailure::GroupNotKept || failure == SystemFailure::OwnerNotKept
+        || failure == SystemFailure::LinkOfAnother || failure == SystemFailure::FileOfAnother)
         text = text.arg(subject);
     if (systemText.isEmpty())
         return text;

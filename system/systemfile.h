@@ -41,6 +41,11 @@ enum class SystemFailure {
     NotARegularFile, // anything else that is no plain file
     IsALink,         // a symbolic link where the game wants the file itself
     HasOtherNames,   // a file with hard links, which a write would change under every name
+    // A symbolic link made by another user (named in subject), which the game does not
+    // follow: it could lead a save onto any file of the player's.
+    LinkOfAnother,
+    // A file of another user's (named in subject), beside which the game makes no file.
+    FileOfAnother,
     // A save would take the board file from the group or owner named in subject, who
     // could then no longer use it as before.
     GroupNotKept,
@@ -122,6 +127,10 @@ public:
 
     bool isOpen() const { return m_handle != kNoHandle; }
 
+    // Whether the name path still leads to this open file: not once someone has removed
+    // it, nor once another file has been made or put in its place.
+    bool isStillAt(const QString &path) const;
+
     // Removes the name path, but only while it still leads to this open file: once the
     // file has been removed by someone else and another made in its place, that one stays.
     std::optional<SystemError> removeIfStillAt(const QString &path) const;
@@ -150,8 +159,15 @@ private:
 
 // Where a save of path must go: path itself when it is no link, or, when it is, the file
 // the link points to, followed through every further link. The target may be missing (a
-// link to a file not made yet, or no file at all).
+// link to a file not made yet, or no file at all). Only the player's own links are
+// followed (root's, when the game runs as root), as the system itself follows links in a
+// folder open to all: a link made by another user is refused as LinkOfAnother, with its
+// owner in subject, and target is then that link.
 [[nodiscard]] std::optional<SystemError> resolveLinks(const QString &path, QString &target);
+
+// Whether what stands at path (a link not followed) is the player's own, or nothing at
+// all: a file of another user's is refused as FileOfAnother, with its owner in subject.
+[[nodiscard]] std::optional<SystemError> checkOwnFile(const QString &path);
 
 // Whether a save may replace what is at target: anything there that is not a regular file
 // (a folder, a pipe, a device) is refused, and so is a file the player may not write, as a
@@ -196,6 +212,10 @@ QString folderBarring(const QString &path);
 
 // Whether the player may make and replace files in folder.
 bool mayWriteInFolder(const QString &folder);
+
+// What a player can do who may not write in the game's folder, in Russian, as whole
+// sentences: where to put a copy of the game of one's own on this system.
+QString ownFolderAdvice();
 
 // A path as the player reads it in a message: with its whole folder from the root, in the
 // system's own form. Bytes that are no text are written \xNN, and characters that do not

@@ -113,6 +113,32 @@ std::optional<SystemError> keepAccess(int handle, const struct stat &old, const 
 
 } // namespace
 
+std::optional<SystemError> posix::refusalOfLink(const struct stat &info)
+{
+    // Stricter than the system's own rule for folders open to all, which also follows a
+    // link of the folder's owner: another user's link may lead anywhere the player may
+    // write, and a save through it would replace that file.
+    if (info.st_uid == ::geteuid())
+        return std::nullopt;
+    SystemError error;
+    error.failure = SystemFailure::LinkOfAnother;
+    error.subject = userName(info.st_uid);
+    return error;
+}
+
+std::optional<SystemError> checkOwnFile(const QString &path)
+{
+    struct stat info;
+    if (::lstat(native(path).constData(), &info) != 0)
+        return errno == ENOENT ? std::nullopt : lastError();
+    if (info.st_uid == ::geteuid())
+        return std::nullopt;
+    SystemError error;
+    error.failure = SystemFailure::FileOfAnother;
+    error.subject = userName(info.st_uid);
+    return error;
+}
+
 std::optional<SystemError> SystemFile::createNew(const QString &path, const QString &model,
                                                  SystemFile &file)
 {
@@ -244,6 +270,12 @@ QString folderBarring(const QString &path)
 bool mayWriteInFolder(const QString &folder)
 {
     return !refusedRights(native(folder), W_OK | X_OK);
+}
+
+QString ownFolderAdvice()
+{
+    return QStringLiteral("Скопируйте папку игры в свою папку, например в домашнюю, и "
+                          "запускайте игру оттуда.");
 }
 
 void rememberWorkingFolder()

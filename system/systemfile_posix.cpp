@@ -263,18 +263,22 @@ std::optional<SystemError> SystemFile::openForReading(const QString &path, Syste
     return std::nullopt;
 }
 
-std::optional<SystemError> SystemFile::removeIfStillAt(const QString &path) const
+bool SystemFile::isStillAt(const QString &path) const
 {
     if (!isOpen())
-        return std::nullopt;
-    const QByteArray name = native(path);
+        return false;
     struct stat opened;
     struct stat named;
-    if (::fstat(descriptor(m_handle), &opened) != 0 || ::lstat(name.constData(), &named) != 0)
-        return lastError();
-    if (named.st_dev != opened.st_dev || named.st_ino != opened.st_ino)
+    return ::fstat(descriptor(m_handle), &opened) == 0
+        && ::lstat(native(path).constData(), &named) == 0 && named.st_dev == opened.st_dev
+        && named.st_ino == opened.st_ino;
+}
+
+std::optional<SystemError> SystemFile::removeIfStillAt(const QString &path) const
+{
+    if (!isStillAt(path))
         return std::nullopt;
-    if (::unlink(name.constData()) != 0)
+    if (::unlink(native(path).constData()) != 0)
         return lastError();
     return std::nullopt;
 }
@@ -301,6 +305,10 @@ std::optional<SystemError> resolveLinks(const QString &path, QString &target)
         if (!S_ISLNK(info.st_mode)) {
             target = fromNative(current);
             return std::nullopt;
+        }
+        if (auto refused = refusalOfLink(info)) {
+            target = fromNative(current);
+            return refused;
         }
         QByteArray link(info.st_size > 0 ? info.st_size + 1 : 256, '\0');
         for (;;) {

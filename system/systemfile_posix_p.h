@@ -53,6 +53,10 @@ std::optional<SystemError> refusalOfNoFollowOpen(int handle, int code, const QBy
 
 int descriptor(std::intptr_t handle);
 
+// Why the link that info describes (from lstat) is not followed: it is another user's.
+// Each of the two systems' own files says whose links are the player's.
+std::optional<SystemError> refusalOfLink(const struct stat &info);
+
 // The folder that holds path, as bytes ("." for a name alone, "/" for one in the root).
 QByteArray folderBytes(const QByteArray &path);
 

@@ -93,6 +93,17 @@ QString posix::systemWords(const char *words)
     return QString::fromUtf8(words);
 }
 
+// The page's files all belong to the one player of the page.
+std::optional<SystemError> posix::refusalOfLink(const struct stat &)
+{
+    return std::nullopt;
+}
+
+std::optional<SystemError> checkOwnFile(const QString &)
+{
+    return std::nullopt;
+}
+
 std::optional<SystemError> SystemFile::createNew(const QString &path, const QString &model,
                                                  SystemFile &file)
 {
@@ -256,6 +267,12 @@ QString folderBarring(const QString &)
 bool mayWriteInFolder(const QString &folder)
 {
     return ::access(native(folder).constData(), W_OK) == 0;
+}
+
+QString ownFolderAdvice()
+{
+    return QStringLiteral("Откройте игру в обычном, не приватном окне браузера и разрешите "
+                          "этому сайту хранить данные.");
 }
 
 void rememberWorkingFolder()

@@ -238,10 +238,10 @@ std::optional<SystemError> SystemFile::openAndLock(const QString &path, SystemFi
     return std::nullopt;
 }
 
-std::optional<SystemError> SystemFile::removeIfStillAt(const QString &path) const
+bool SystemFile::isStillAt(const QString &path) const
 {
     if (!isOpen())
-        return std::nullopt;
+        return false;
     // The file the name leads to now, opened for its identity alone.
     const HANDLE named = CreateFileW(native(path).c_str(), FILE_READ_ATTRIBUTES,
                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
@@ -249,17 +249,26 @@ std::optional<SystemError> SystemFile::removeIfStillAt(const QString &path) cons
                                      FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS,
                                      nullptr);
     if (named == INVALID_HANDLE_VALUE)
-        return lastError();
+        return false;
     BY_HANDLE_FILE_INFORMATION there;
     BY_HANDLE_FILE_INFORMATION mine;
     const bool known = GetFileInformationByHandle(named, &there)
         && GetFileInformationByHandle(handleOf(m_handle), &mine);
-    const DWORD code = GetLastError();
     CloseHandle(named);
-    if (!known)
-        return systemError(int(code));
-    if (there.dwVolumeSerialNumber != mine.dwVolumeSerialNumber
-        || there.nFileIndexHigh != mine.nFileIndexHigh || there.nFileIndexLow != mine.nFileIndexLow)
+    // A file removed while this handle holds it stays until the handle is closed, but the
+    // name no longer leads to it.
+    FILE_STANDARD_INFO standard;
+    if (GetFileInformationByHandleEx(handleOf(m_handle), FileStandardInfo, &standard,
+                                     sizeof standard)
+        && standard.DeletePending)
+        return false;
+    return known && there.dwVolumeSerialNumber == mine.dwVolumeSerialNumber
+        && there.nFileIndexHigh == mine.nFileIndexHigh && there.nFileIndexLow == mine.nFileIndexLow;
+}
+
+std::optional<SystemError> SystemFile::removeIfStillAt(const QString &path) const
+{
+    if (!isStillAt(path))
         return std::nullopt;
     if (!DeleteFileW(native(path).c_str()))
         return lastError();
@@ -353,6 +362,13 @@ std::optional<SystemError> resolveLinks(const QString &path, QString &target)
     else if (named.startsWith(QLatin1String("\\\\?\\")))
         named = named.mid(4);
     target = QDir::fromNativeSeparators(named);
+    return std::nullopt;
+}
+
+std::optional<SystemError> checkOwnFile(const QString &)
+{
+    // Making a link on Windows takes a privilege that a player seldom has, and the files
+    // beside a board are the player's folder's: nothing here asks who made them.
     return std::nullopt;
 }
 
@@ -512,6 +528,13 @@ bool mayWriteInFolder(const QString &folder)
         return GetLastError() != ERROR_ACCESS_DENIED;
     CloseHandle(handle);
     return true;
+}
+
+QString ownFolderAdvice()
+{
+    return QStringLiteral("Поставьте игру программой установки: она ставит игру только для "
+                          "вас, в вашу папку. Или скопируйте папку игры в свою папку, например "
+                          "в «Документы», и запускайте игру оттуда.");
 }
 
 void rememberWorkingFolder()

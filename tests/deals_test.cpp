@@ -65,6 +65,8 @@ private slots:
     void messagesShowWhatDoesNotPrint_data();
     void messagesShowWhatDoesNotPrint();
     void messagesKeepTheWholePathOfADeletedWorkingFolder();
+    void onlyABoardIsReplaced_data();
+    void onlyABoardIsReplaced();
 };
 
 void DealsTest::randomDealFollowsTheDigits()
@@ -647,6 +649,90 @@ void DealsTest::messagesKeepTheWholePathOfADeletedWorkingFolder()
                                          + QDir::separator() + "code.dat»: "),
              qPrintable(error->message()));
     QCOMPARE(rig.window.counter, QStringLiteral("1"));
+}
+
+void DealsTest::onlyABoardIsReplaced_data()
+{
+    QTest::addColumn<QByteArray>("bytes"); // what stands where the board is saved
+    QTest::addColumn<bool>("linked");      // there through the player's own link
+    QTest::addColumn<QString>("move");
+    const struct {
+        const char *name;
+        QByteArray bytes;
+        bool linked;
+    } files[] = {
+        {"the player's notes", "Купить хлеба.\nПозвонить маме.\n", false},
+        {"a board a tool has cut short", "1\r\n2\r\n2\r\n", false},
+        {"a board with a 3 in it", "1\r\n3\r\n" + QByteArray("1\r\n").repeated(14), false},
+        {"an empty file", QByteArray(), false},
+        {"bytes that are no text", QByteArray("\x7f" "ELF\x02\x01\x01\x00", 8), false},
+        {"the player's notes behind the player's own link", "export PATH=$HOME/bin:$PATH\n", true},
+    };
+    for (const auto &file : files)
+        for (const char *move : {"first turn", "random deal", "reverse deal"})
+            QTest::addRow("%s, %s", file.name, move) << file.bytes << file.linked << QString::fromLatin1(move);
+}
+
+// A deal and the first turn after a start save without reading the old board: whatever
+// else stands where the board goes is left as it is, byte for byte, and the player is
+// told which file it is and why.
+void DealsTest::onlyABoardIsReplaced()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, linked);
+    QFETCH(QString, move);
+    TestFolder folder;
+    QString file = folder.boardPath();
+    if (linked) {
+        if (const QString why = lork::test::whyNoLinks(); !why.isEmpty())
+            QSKIP(qPrintable(why));
+        file = folder.path() + "/profile";
+        QCOMPARE(lork::test::makeLink(file, folder.boardPath()), QString());
+    }
+    {
+        QFile notes(file);
+        QVERIFY(notes.open(QIODevice::WriteOnly));
+        QCOMPARE(notes.write(bytes), bytes.size());
+    }
+    const auto listing = [&] {
+        return QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System)
+            + QDir(folder.path() + "/pict").entryList(QDir::AllEntries | QDir::Hidden | QDir::System);
+    };
+    GameRig rig(folder.paths());
+    rig.random.values = valuesForDigits("1234567891234567");
+    const QStringList before = listing();
+
+    const auto error = move == "first turn" ? rig.game.turnHandle(1320, 1440)
+        : move == "random deal"             ? rig.game.randomDeal()
+                                            : rig.game.reverseDeal();
+    QVERIFY(error);
+    QCOMPARE(error->kind, GameError::Kind::NotABoard);
+    QCOMPARE(error->path, file);
+    Board unused;
+    QCOMPARE(std::optional<QString>(error->reason), BoardFile::parse(bytes, unused));
+    QVERIFY2(error->message().startsWith(QStringLiteral("Файл «%1» лежит там, где игра хранит "
+                                                        "доску, но в нём не доска: %2.\n\nНичего "
+                                                        "не изменилось.")
+                                             .arg(displayPath(file), error->reason)),
+             qPrintable(error->message()));
+    QFile kept(file);
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), bytes);
+    if (linked)
+        QCOMPARE(lork::test::typeAt(folder.boardPath()), lork::test::EntryType::Link);
+    // No save in the making, and no claim beside a file that is no board. Only the game's
+    // own claim may come in its own pict/.
+    QStringList after = listing();
+    after.removeAll(QStringLiteral("code.dat.lock"));
+    QStringList expected = before;
+    expected.removeAll(QStringLiteral("code.dat.lock"));
+    QCOMPARE(after, expected);
+    if (linked)
+        QVERIFY(!QFileInfo::exists(file + ".lock"));
+    QCOMPARE(rig.window.counter, QStringLiteral("0"));
+    QVERIFY(rig.window.shown.isEmpty());
+    QVERIFY(rig.window.announcements.isEmpty());
+    QVERIFY(rig.window.messages.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(DealsTest)

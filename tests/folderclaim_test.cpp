@@ -12,9 +12,12 @@
 #include "support/mount.h"
 #include "support/otheruser.h"
 #include "support/testfolder.h"
+#include "support/turnrule.h"
 #include "support/testsystem.h"
 
 #include "folderclaim.h"
+#include "gameerror.h"
+#include "support/gamerig.h"
 #include "systemfile.h"
 
 #include <QDateTime>
@@ -105,6 +108,14 @@ private slots:
     void linkedBoardIsClaimedWhereItIsSaved_data();
     void linkedBoardIsClaimedWhereItIsSaved();
     void closingWindowLeavesAClaimMadeAnew();
+    void claimHoldsUntilItsWindowCloses_data();
+    void claimHoldsUntilItsWindowCloses();
+    void othersLinksAreNotFollowed_data();
+    void othersLinksAreNotFollowed();
+    void folderThePlayerCannotWrite_data();
+    void folderThePlayerCannotWrite();
+    void computerNamedAsItIs_data();
+    void computerNamedAsItIs();
     void anotherPlayersClaimHolds();
 
 private:
@@ -486,6 +497,216 @@ void FolderClaimTest::closingWindowLeavesAClaimMadeAnew()
     QCOMPARE(third.claim(), FolderClaim::Result::HeldElsewhere);
     QTest::mouseClick(handle(8), Qt::LeftButton);
     QCOMPARE(m_window->counterText(), QStringLiteral("2"));
+}
+
+void FolderClaimTest::claimHoldsUntilItsWindowCloses_data()
+{
+    QTest::addColumn<bool>("taken"); // another window claims the folder once the file is gone
+    QTest::addColumn<QString>("move"); // what this window does then: a control's name
+    for (const char *move : {"a8", "a9", "Command1", "Command2"})
+        QTest::addRow("removed, and another window took the folder; then %s", move) << true << move;
+    QTest::newRow("removed; then a9") << false << "a9";
+    QTest::newRow("removed; then Command1") << false << "Command1";
+}
+
+void FolderClaimTest::claimHoldsUntilItsWindowCloses()
+{
+    QFETCH(bool, taken);
+    QFETCH(QString, move);
+    const GamePaths paths = m_folder->paths();
+    BoxCloser boxes;
+    m_window = std::make_unique<Form1>(paths);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    QTest::mouseClick(handle(8), Qt::LeftButton);
+    QCOMPARE(claimHolder(paths.folderClaim), QCoreApplication::applicationPid());
+
+    // The claim file removed by hand while this window plays.
+    QVERIFY(QFile::remove(paths.folderClaim));
+    if (QFileInfo::exists(paths.folderClaim))
+        QSKIP("this system keeps a removed file's name while a program has it open");
+    std::unique_ptr<OtherCopy> other;
+    if (taken) {
+        other = std::make_unique<OtherCopy>(m_folder->path());
+        QCOMPARE(other->readLine(), QByteArray("claimed"));
+        other->tell("turn 3");
+        QCOMPARE(other->readLine(), QByteArray("counter 2"));
+    }
+    const QByteArray board = m_folder->boardBytes();
+    const QByteArray claim = fileBytes(paths.folderClaim);
+    const QStringList files = QDir(m_folder->path() + "/pict").entryList(QDir::Files | QDir::Hidden);
+    const QString counter = m_window->counterText();
+
+    QTest::mouseClick(m_window->findChild<QWidget *>(move), Qt::LeftButton);
+    const QString expected =
+        QStringLiteral("Файл «%1», которым это окно заняло папку игры, удалён или заменён "
+                       "другим: папку могло занять другое окно игры.\n\nНичего не изменилось. "
+                       "Доска не записана, чтобы два окна не играли на одной доске. Закройте "
+                       "другие окна игры в этой папке, и тогда играйте здесь.")
+            .arg(QDir::toNativeSeparators(paths.folderClaim));
+    QCOMPARE(boxes.texts(), QStringList{expected});
+    QCOMPARE(boxes.seen.first().format, Qt::PlainText);
+    QCOMPARE(m_window->counterText(), counter);
+    QCOMPARE(m_folder->boardBytes(), board);
+    QCOMPARE(fileBytes(paths.folderClaim), claim);
+    QCOMPARE(QDir(m_folder->path() + "/pict").entryList(QDir::Files | QDir::Hidden), files);
+
+    // The other window's turns go on from its own board.
+    if (taken) {
+        other->tell("turn 5");
+        QCOMPARE(other->readLine(), QByteArray("counter 3"));
+        other->tell("close");
+        QVERIFY(other->process().waitForFinished(20000));
+        QVERIFY(!QFileInfo::exists(paths.folderClaim));
+    }
+    // Once no window holds the folder, this one claims it anew and plays on the board the
+    // file holds.
+    Board before;
+    QVERIFY(!BoardFile(paths.boardFile).read(before));
+    QTest::mouseClick(handle(9), Qt::LeftButton);
+    QCOMPARE(boxes.seen.size(), 1);
+    QCOMPARE(m_window->counterText(), QString::number(counter.toInt() + 1));
+    QCOMPARE(digitsOf(m_folder->savedBoard()), digitsOf(turnedAt(before, 9)));
+    QCOMPARE(claimHolder(paths.folderClaim), QCoreApplication::applicationPid());
+}
+
+void FolderClaimTest::othersLinksAreNotFollowed_data()
+{
+    QTest::addColumn<QString>("whose"); // "link": another user's link; "file": the file it leads to
+    QTest::addColumn<QByteArray>("bytes"); // what the file the link leads to holds
+    QTest::addColumn<QString>("move");
+    const QByteArray board = BoardFile::encode(uniformBoard(HandleState::Lying));
+    for (const char *move : {"first turn", "random deal"}) {
+        QTest::addRow("another user's link to the player's notes, %s", move)
+            << "link" << QByteArray("export PATH=$HOME/bin:$PATH\n") << move;
+        QTest::addRow("another user's link to the player's board, %s", move) << "link" << board << move;
+        QTest::addRow("the player's link to another user's board, %s", move) << "file" << board << move;
+    }
+}
+
+// In a folder others may write, another user may put a link where the board is saved: it
+// is not followed, and nothing is made beside a file that is not the player's own.
+void FolderClaimTest::othersLinksAreNotFollowed()
+{
+    QFETCH(QString, whose);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, move);
+    if (const QString why = lork::test::whyNoLinks(); !why.isEmpty())
+        QSKIP(qPrintable(why));
+    if (!lork::test::isSuperUser())
+        QSKIP("only root may give a link or a file to another user");
+    constexpr unsigned kOther = 30563;
+    const GamePaths paths = m_folder->paths();
+    const QString target = m_folder->path() + "/mine.dat";
+    {
+        QFile file(target);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(bytes), bytes.size());
+    }
+    QCOMPARE(lork::test::makeLink(target, paths.boardFile), QString());
+    if (const QString why = lork::test::giveTo(whose == "link" ? paths.boardFile : target, kOther, kOther);
+        !why.isEmpty())
+        QSKIP(qPrintable(why));
+
+    GameRig rig(paths);
+    rig.random.values = QList<double>(16, 0.2);
+    const auto error = move == "first turn" ? rig.game.turnHandle(1320, 1440) : rig.game.randomDeal();
+    QVERIFY(error);
+    const QString other = QString::number(kOther); // a user with no name here
+    if (whose == "link") {
+        QCOMPARE(error->kind, GameError::Kind::BoardUnwritable);
+        QCOMPARE(error->path, paths.boardFile);
+        QCOMPARE(error->message(),
+                 QStringLiteral("Не удаётся сохранить доску в файл «%1»: это символическая ссылка "
+                                "пользователя «%2», а игра идёт только по ссылкам, которые "
+                                "сделали вы сами.\n\nНичего не изменилось.")
+                     .arg(displayPath(paths.boardFile), other));
+    } else {
+        QCOMPARE(error->kind, GameError::Kind::FolderUnclaimable);
+        QCOMPARE(error->path, target + ".lock");
+        QCOMPARE(error->reason, QStringLiteral("«%1» — это файл пользователя «%2», а игра не "
+                                               "кладёт своих файлов рядом с чужими")
+                                    .arg(displayPath(target), other));
+    }
+    QCOMPARE(fileBytes(target), bytes);
+    QCOMPARE(lork::test::typeAt(paths.boardFile), lork::test::EntryType::Link);
+    QVERIFY(!QFileInfo::exists(target + ".lock"));
+    QCOMPARE(QDir(m_folder->path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
+             QStringList{"mine.dat"});
+    QCOMPARE(rig.window.counter, QStringLiteral("0"));
+    QVERIFY(rig.window.shown.isEmpty());
+}
+
+void FolderClaimTest::folderThePlayerCannotWrite_data()
+{
+    QTest::addColumn<QString>("move");
+    QTest::newRow("a turn") << "a8";
+    QTest::newRow("a random deal") << "Command1";
+    QTest::newRow("a reverse deal") << "Command2";
+}
+
+// A folder the game was put in for every user of the computer: the player is told plainly
+// that the game may not write there, and what to do about it.
+void FolderClaimTest::folderThePlayerCannotWrite()
+{
+    QFETCH(QString, move);
+    const QString pict = m_folder->path() + "/pict";
+    m_folder->writeBoard(openingPattern());
+    if (const QString why = lork::test::whyNoReadOnlyFolders(); !why.isEmpty())
+        QSKIP(qPrintable(why));
+    ReadOnlyFolder readOnly(pict);
+    if (!readOnly.isReadOnly())
+        QSKIP("this machine does not let the test make a folder read-only");
+    const QByteArray board = m_folder->boardBytes();
+
+    BoxCloser boxes;
+    m_window = std::make_unique<Form1>(m_folder->paths());
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    QTest::mouseClick(m_window->findChild<QWidget *>(move), Qt::LeftButton);
+
+    QCOMPARE(boxes.texts(),
+             QStringList{QStringLiteral("Игре нельзя записывать в папку «%1»: у вас нет прав менять "
+                                        "в ней файлы (так бывает, когда игру поставили для всех "
+                                        "пользователей компьютера), а игра хранит там доску.\n\n"
+                                        "Ничего не изменилось. %2")
+                             .arg(QDir::toNativeSeparators(pict), ownFolderAdvice())});
+    QCOMPARE(boxes.seen.first().format, Qt::PlainText);
+    QCOMPARE(m_window->counterText(), QStringLiteral("0"));
+    QCOMPARE(m_folder->boardBytes(), board);
+    QVERIFY(!QFileInfo::exists(m_folder->paths().folderClaim));
+}
+
+void FolderClaimTest::computerNamedAsItIs_data()
+{
+    QTest::addColumn<QString>("here");
+    QTest::addColumn<QByteArray>("claim");
+    QTest::addColumn<QString>("other"); // the other computer the claim names; empty for this one
+    QTest::newRow("this computer") << "lab" << QByteArray("4242\nlork\nlab\n") << "";
+    // A computer's name may end in CR itself: a claim it left is its own.
+    QTest::newRow("a name ending in CR") << "lab\r" << QByteArray("4242\nlork\nlab\r\n") << "";
+    QTest::newRow("a claim edited on Windows") << "lab" << QByteArray("4242\nlork\nlab\r\n") << "";
+    QTest::newRow("the same name without its CR") << "lab\r" << QByteArray("4242\nlork\nlab\n")
+                                                  << "lab";
+    QTest::newRow("a CR more than a line end") << "lab" << QByteArray("4242\nlork\nlab\r\r\n")
+                                               << "lab\r\r";
+    QTest::newRow("another computer") << "lab\r" << QByteArray("4242\nlork\nlab2\r\n") << "lab2\r";
+    QTest::newRow("no claim") << "lab" << QByteArray("\n\n\n") << "";
+}
+
+void FolderClaimTest::computerNamedAsItIs()
+{
+    QFETCH(QString, here);
+    QFETCH(QByteArray, claim);
+    QFETCH(QString, other);
+    QCOMPARE(FolderClaim::otherComputerIn(claim, here), other);
+    if (other.isEmpty())
+        return;
+    // The message shows the name as it is, a CR written out.
+    const GameError error{GameError::Kind::FolderClaimedElsewhere, m_folder->paths().folderClaim, other};
+    const QString shown = QString(other).replace(u'\r', QStringLiteral("\\x{000D}"));
+    QVERIFY2(error.message().contains(QStringLiteral("на другом компьютере, «%1»:").arg(shown)),
+             qPrintable(error.message()));
 }
 
 namespace {

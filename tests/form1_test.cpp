@@ -458,13 +458,26 @@ void Form1Test::malformedBoardFileIsReported()
     QCOMPARE(shownBoard(), kOpeningAfterHandle8);
     QCOMPARE(m_folder->boardBytes(), QByteArray("1\r\n2\r\nx\r\n"));
 
-    // A deal starts a new board, and play goes on.
+    // A deal does not write over what is no board: the file stays for the player to look
+    // at. Once the player has moved it away, a deal starts a new board, and play goes on.
     m_random.values = QList<double>(16, 0.2);
+    click(control<QPushButton>("Command1"));
+    QCOMPARE(boxes.seen.size(), 2);
+    QCOMPARE(boxes.seen[1].text,
+             QStringLiteral("Файл «%1» лежит там, где игра хранит доску, но в нём не доска: в "
+                            "строке 3 записано «x», а должно быть «1» или «2».\n\nНичего не "
+                            "изменилось. Игра заменяет только файл доски, а этот оставлен как "
+                            "был. Если он вам не нужен, удалите или переименуйте его, а затем "
+                            "нажмите «Обновить» или «Обратное».")
+                 .arg(displayPath(m_folder->boardPath())));
+    QCOMPARE(m_folder->boardBytes(), QByteArray("1\r\n2\r\nx\r\n"));
+    QCOMPARE(m_window->counterText(), QStringLiteral("1"));
+    QVERIFY(QFile::rename(m_folder->boardPath(), m_folder->boardPath() + ".old"));
     click(control<QPushButton>("Command1"));
     QCOMPARE(m_folder->savedBoard(), uniformBoard(HandleState::Standing));
     click(handle(9));
     QCOMPARE(m_window->counterText(), QStringLiteral("2"));
-    QCOMPARE(boxes.seen.size(), 1);
+    QCOMPARE(boxes.seen.size(), 2);
 }
 
 void Form1Test::reverseDealThatCannotStartChangesNothing_data()
@@ -559,8 +572,9 @@ void Form1Test::markupInAFileIsShownAsText()
     const QString quoted = QString::fromLatin1(line).replace(u'\t', QStringLiteral("\\x09"));
     QCOMPARE(boxes.seen[0].text,
              QStringLiteral("Не удаётся прочитать файл доски «%1»: в строке 1 записано «%2», а "
-                            "должно быть «1» или «2».\n\nНажмите «Обновить» или «Обратное», чтобы "
-                            "начать новую игру.")
+                            "должно быть «1» или «2».\n\nФайл, в котором не доска, игра не "
+                            "заменяет. Если он вам не нужен, удалите или переименуйте его, а "
+                            "затем нажмите «Обновить» или «Обратное», чтобы начать новую игру.")
                  .arg(displayPath(m_folder->boardPath()), quoted));
     QCOMPARE(boxes.seen[0].format, Qt::PlainText);
     QCOMPARE(boxes.seen[0].icon, QMessageBox::Warning);
