@@ -23,8 +23,8 @@ struct GameError {
         // The claim file (path) cannot be made or used (reason), so the folder cannot be
         // held against a second window, and nothing is saved.
         FolderUnclaimable,
-        // The player may not make files in the folder (path) at all, so the game cannot
-        // play there.
+        // The player may not make files in the folder (path) at all (reason, in plain words),
+        // so the game cannot play there.
         FolderUnwritable,
         // The claim file (path) this window held is gone or is another file now: someone
         // removed it, and another window may have claimed the folder since.

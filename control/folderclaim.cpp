@@ -37,20 +37,22 @@ QString FolderClaim::otherComputerIn(const QByteArray &claim, const QString &her
     return named;
 }
 
-bool FolderClaim::folderUnwritable() const
+QString FolderClaim::whyFolderUnwritable() const
 {
     if (!m_failure)
-        return false;
+        return QString();
     const QString folder = folderOf(m_path);
     switch (m_failure->failure) {
     case SystemFailure::ReadOnlyDisk:
-        return true;
+        return QStringLiteral("она на диске, где ничего нельзя менять");
     case SystemFailure::AccessDenied:
     case SystemFailure::NotPermitted:
         // A folder on the way that the player may not enter is told as it is.
-        return folderBarring(m_path).isEmpty() && isFolder(folder) && !mayWriteInFolder(folder);
+        if (folderBarring(m_path).isEmpty() && isFolder(folder) && !mayWriteInFolder(folder))
+            return QStringLiteral("у вас нет прав менять в ней файлы");
+        return QString();
     default:
-        return false;
+        return QString();
     }
 }
 

@@ -44,10 +44,10 @@ public:
     // Whether the claim this copy holds is still the file at path(): not once someone has
     // removed it, or put another file in its place, which another copy may hold now.
     bool isStillHeld() const { return m_file.isStillAt(m_path); }
-    // Whether the last claim() found the folder unclaimable because the player may not
-    // make files in it at all (a folder the game was put in for every user, a read-only
-    // disk), where no other window is to blame.
-    bool folderUnwritable() const;
+    // Why the last claim() found the folder unclaimable, in plain words, where the player
+    // may not make files in it at all (a folder the game was put in for every user, a
+    // read-only disk) and no other window is to blame; empty otherwise.
+    QString whyFolderUnwritable() const;
 
     const QString &path() const { return m_path; }
     // The computer named by the claim that the last claim() did not take.

@@ -76,8 +76,8 @@ std::optional<GameError> Game::claimFolder()
     case FolderClaim::Result::Unclaimable:
         // Without a claim a second window could save between this one's read and write,
         // so nothing is saved at all.
-        if (claim->folderUnwritable())
-            return GameError{GameError::Kind::FolderUnwritable, folderOf(path), claim->failure()};
+        if (const QString why = claim->whyFolderUnwritable(); !why.isEmpty())
+            return GameError{GameError::Kind::FolderUnwritable, folderOf(path), why};
         return GameError{GameError::Kind::FolderUnclaimable, path, claim->failure()};
     }
     return std::nullopt;

@@ -645,6 +645,18 @@ void FolderClaimTest::folderThePlayerCannotWrite_data()
     QTest::newRow("a reverse deal") << "Command2";
 }
 
+namespace {
+
+// Why the game may not write in a folder that ReadOnlyFolder made so: root meets a
+// read-only mount, anyone else the folder's permissions.
+QString whyReadOnly()
+{
+    return lork::test::isSuperUser() ? QStringLiteral("она на диске, где ничего нельзя менять")
+                                     : QStringLiteral("у вас нет прав менять в ней файлы");
+}
+
+} // namespace
+
 // A folder the game was put in for every user of the computer: the player is told plainly
 // that the game may not write there, and what to do about it.
 void FolderClaimTest::folderThePlayerCannotWrite()
@@ -666,15 +678,22 @@ void FolderClaimTest::folderThePlayerCannotWrite()
     QTest::mouseClick(m_window->findChild<QWidget *>(move), Qt::LeftButton);
 
     QCOMPARE(boxes.texts(),
-             QStringList{QStringLiteral("Игре нельзя записывать в папку «%1»: у вас нет прав менять "
-                                        "в ней файлы (так бывает, когда игру поставили для всех "
-                                        "пользователей компьютера), а игра хранит там доску.\n\n"
-                                        "Ничего не изменилось. %2")
-                             .arg(QDir::toNativeSeparators(pict), ownFolderAdvice())});
+             QStringList{QStringLiteral("Игре нельзя записывать в папку «%1»: %2, а игра хранит "
+                                        "там доску (так бывает, когда игру поставили для всех "
+                                        "пользователей компьютера).\n\nНичего не изменилось. %3")
+                             .arg(QDir::toNativeSeparators(pict), whyReadOnly(), ownFolderAdvice())});
     QCOMPARE(boxes.seen.first().format, Qt::PlainText);
     QCOMPARE(m_window->counterText(), QStringLiteral("0"));
     QCOMPARE(m_folder->boardBytes(), board);
     QVERIFY(!QFileInfo::exists(m_folder->paths().folderClaim));
+
+    // Root met a read-only disk; a player meets the folder's permissions.
+    if (lork::test::isSuperUser()) {
+        if (const auto why = runAsNobody(QStringLiteral("folderThePlayerCannotWrite:")
+                                             + QLatin1String(QTest::currentDataTag()),
+                                         {QStringLiteral(LORK_SOURCE_DIR "/pict/kol1.bmp")}))
+            qInfo("not tried as a player: %s", qPrintable(*why));
+    }
 }
 
 void FolderClaimTest::computerNamedAsItIs_data()
