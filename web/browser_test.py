@@ -432,6 +432,9 @@ class Game:
         self.tab.evaluate("window.lorkModule.FS.writeFile('/pict/code.dat', new Uint8Array(%s))"
                           % json.dumps(list(data)))
 
+    def remove_board_file(self):
+        self.tab.evaluate("window.lorkModule.FS.unlink('/pict/code.dat')")
+
     def boxes(self):
         """The windows open over the game's own: its message boxes."""
         windows = self.windows()
@@ -603,6 +606,13 @@ def session(browser, url, pictures):
     first.close_box()
     check(first.board_on_screen() == turned, "the handles stay as they were")
     check(first.board_file() == b"1\r\n2\r\nthree\r\n", "the damaged file is left as it was")
+    # A deal does not replace it either, until the player has removed it.
+    first.click_button("Обратное")
+    first.wait_for_box("a box for the deal over the damaged board file")
+    first.close_box()
+    check(first.board_on_screen() == turned, "the deal leaves the handles as they were")
+    check(first.board_file() == b"1\r\n2\r\nthree\r\n", "the deal leaves the damaged file as it was")
+    first.remove_board_file()
 
     # A reverse deal, then the turns that open the lock, to the win box.
     first.click_button("Обратное")
