@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "form1.h"
 
+#include "captionbutton.h"
 #include "captionfit.h"
 #include "drawnicon.h"
 #include "fittingbox.h"
@@ -56,7 +57,7 @@ QLabel *makeLabel(const QString &name, const QString &text, const QRect &place, 
 QPushButton *makeButton(const QString &name, const QString &text, const QRect &place,
                         QWidget *parent)
 {
-    auto *button = new QPushButton(text, parent);
+    auto *button = new CaptionButton(text, parent);
     button->setObjectName(name);
     button->setGeometry(place);
     button->setAutoDefault(false);
