@@ -21,6 +21,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFontInfo>
 #include <QIcon>
 #include <QImage>
@@ -214,23 +215,38 @@ void Form1Test::launcherErrorIsShownAsPlainText()
 void Form1Test::windowIconHasEverySize_data()
 {
     // The sizes desktops ask for: the menus' and title bars' 16 to 48, the switchers' and
-    // software centres' 64 to 256, and twice some of them for a screen at 200 %.
+    // software centres' 64 to 256, and twice some of them for a screen at 200 %. The window
+    // lists to the window system only those up to 128 px, what title bars, task bars and
+    // switchers take from a window: on X11 each listed size is converted and sent in the
+    // window's _NET_WM_ICON property at every start, and 256 and 512 px would be about 3 MB
+    // of it. Launchers and software centres take the larger ones from the installed icons.
     QTest::addColumn<int>("size");
-    for (const int size : {16, 22, 24, 32, 48, 64, 96, 128, 256, 512})
-        QTest::addRow("%d px", size) << size;
+    QTest::addColumn<bool>("listed");
+    for (const int size : {16, 22, 24, 32, 48, 64, 96, 128})
+        QTest::addRow("%d px, listed", size) << size << true;
+    for (const int size : {256, 512})
+        QTest::addRow("%d px, not listed", size) << size << false;
 }
 
 void Form1Test::windowIconHasEverySize()
 {
-    // Each size is a picture of its own, drawn for it, not another one scaled.
+    // Each size is a picture of its own, drawn for it, not another one scaled, whether the
+    // window system is told of it or not.
     QFETCH(int, size);
+    QFETCH(bool, listed);
     const QIcon icon = m_window->windowIcon();
-    QVERIFY(icon.availableSizes().contains(QSize(size, size)));
+    QCOMPARE(icon.availableSizes().contains(QSize(size, size)), listed);
     const QImage picture = icon.pixmap(QSize(size, size), 1.0).toImage();
     QCOMPARE(picture.size(), QSize(size, size));
     QImage drawn(QStringLiteral(":/icons/lork-%1.png").arg(size));
     QVERIFY(!drawn.isNull());
     QCOMPARE(picture.convertToFormat(QImage::Format_RGB32), drawn.convertToFormat(QImage::Format_RGB32));
+    // Nothing else is listed: only squares drawn for their size, none above 128 px.
+    for (const QSize &other : icon.availableSizes()) {
+        QCOMPARE(other.width(), other.height());
+        QVERIFY2(other.width() <= 128, qPrintable(QString::number(other.width())));
+        QVERIFY(QFile::exists(QStringLiteral(":/icons/lork-%1.png").arg(other.width())));
+    }
 }
 
 void Form1Test::windowIconBetweenSizes_data()

@@ -17,8 +17,9 @@ namespace {
 class DrawnIconEngine : public QIconEngine
 {
 public:
-    explicit DrawnIconEngine(QList<int> sizes)
+    DrawnIconEngine(QList<int> sizes, int largestListed)
         : m_sizes(std::move(sizes))
+        , m_largestListed(largestListed)
     {
         std::sort(m_sizes.begin(), m_sizes.end());
     }
@@ -66,23 +67,26 @@ public:
     QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override
     {
         QList<QSize> sizes;
-        for (const int size : m_sizes)
-            sizes.append(QSize(size, size));
+        for (const int size : m_sizes) {
+            if (size <= m_largestListed)
+                sizes.append(QSize(size, size));
+        }
         return sizes;
     }
 
-    QIconEngine *clone() const override { return new DrawnIconEngine(m_sizes); }
+    QIconEngine *clone() const override { return new DrawnIconEngine(m_sizes, m_largestListed); }
     QString key() const override { return QStringLiteral("lork-drawn"); }
 
 private:
     QList<int> m_sizes;
+    int m_largestListed;
 };
 
 } // namespace
 
-QIcon drawnIcon(const QList<int> &sizes)
+QIcon drawnIcon(const QList<int> &sizes, int largestListed)
 {
-    return QIcon(new DrawnIconEngine(sizes));
+    return QIcon(new DrawnIconEngine(sizes, largestListed));
 }
 
 } // namespace lork

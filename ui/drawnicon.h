@@ -10,7 +10,9 @@
 
 namespace lork {
 
-// The icon drawn at each of sizes (pixels), from the resources :/icons/lork-N.png.
-QIcon drawnIcon(const QList<int> &sizes);
+// The icon drawn at each of sizes (pixels), from the resources :/icons/lork-N.png. Every
+// drawn size is given as drawn when asked for; the icon lists (availableSizes(), what a
+// window system takes into a window's own icon) only those up to largestListed.
+QIcon drawnIcon(const QList<int> &sizes, int largestListed);
 
 } // namespace lork

@@ -28,6 +28,12 @@ namespace {
 // The icon is drawn for each of these sizes (ui/icons), so that the title bar, the task bar
 // and the switcher each get a picture made for them rather than a scaled one.
 constexpr int kIconSizes[] = {16, 22, 24, 32, 48, 64, 96, 128, 256, 512};
+// The window lists to the window system the sizes a window's own icon is shown at, in title
+// bars, task bars and switchers, up to 128 px. On X11 every listed size is converted and sent
+// in the window's _NET_WM_ICON property at each start, and 256 and 512 px alone would be
+// 3 MB of it; the launcher, the software centre and the icon theme take the installed icons,
+// which keep the large sizes. Asked for 256 or 512 px, the icon still gives the drawn one.
+constexpr int kLargestListedIconSize = 128;
 
 // Places and sizes are laid out in twips, 15 to a pixel.
 QRect twips(int left, int top, int width, int height)
@@ -73,7 +79,8 @@ Form1::Form1(GamePaths paths, RandomSource *random, const Clock *clock, QWidget 
     setObjectName(QStringLiteral("Form1"));
     nameTheApplicationForScreenReaders();
     setWindowTitle(QStringLiteral("Открыть лорк!"));
-    setWindowIcon(drawnIcon({std::begin(kIconSizes), std::end(kIconSizes)}));
+    setWindowIcon(
+        drawnIcon({std::begin(kIconSizes), std::end(kIconSizes)}, kLargestListedIconSize));
     setFont(captionFont());
     resize(309, 403);
 
