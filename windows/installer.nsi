@@ -50,6 +50,10 @@ VIAddVersionKey /LANG=1049 "CompanyName" "The lork developers"
 !define MUI_ABORTWARNING
 !define MUI_WELCOMEPAGE_TEXT "Игра «Лорк» ${VERSION} будет установлена для вас одного, без прав администратора, в папку, куда вы можете писать: там игра хранит свой замок между ходами.$\r$\n$\r$\nНажмите «Далее»."
 !insertmacro MUI_PAGE_WELCOME
+; The GPL asks nothing of whoever plays the game: the page shows it, and goes on.
+!define MUI_LICENSEPAGE_TEXT_TOP "Игра — свободная программа под лицензией GNU GPL версии 3 или более поздней:"
+!define MUI_LICENSEPAGE_TEXT_BOTTOM "Лицензия даёт вам права на игру и её исходные тексты; чтобы играть, принимать её не нужно."
+!define MUI_LICENSEPAGE_BUTTON "Далее >"
 !insertmacro MUI_PAGE_LICENSE "${GAME}/COPYING.txt"
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES
@@ -100,7 +104,7 @@ Function un.onInit
     ${IfNot} ${Silent}
     ${AndIf} ${FileExists} "$INSTDIR\pict\code.dat"
         MessageBox MB_YESNO|MB_ICONQUESTION|MB_DEFBUTTON2 \
-            "Удалить и ваш замок, файл доски pict\code.dat?$\r$\n$\r$\n«Нет» оставит его в папке $INSTDIR\pict: игра, установленная туда снова, продолжит с него." \
+            "Удалить и ваш замок, файл доски pict\code.dat?$\r$\n$\r$\nЕсли его не удалять, он останется в папке $INSTDIR\pict, и игра, установленная туда снова, продолжит с него." \
             IDNO keep
         StrCpy $removeBoard 1
     keep:
