@@ -70,6 +70,9 @@ QAccessibleInterface *namedApplication(const QString &, QObject *object)
     return nullptr;
 }
 
+// Set where a reader may listen that Qt does not count (holdBoxesForSentences).
+bool alwaysHeld = false;
+
 // Since the last sentence was sent; not valid while none is waiting to be taken.
 QElapsedTimer &lastAnnouncement()
 {
@@ -116,14 +119,18 @@ void announce(QWidget *source, const QString &text)
     event.setPoliteness(QAccessible::AnnouncementPoliteness::Polite);
     QAccessible::updateAccessibility(&event);
     // Only a listening reader makes the next box wait for the sentence. In the browser Qt
-    // never counts its page as listening, and the page itself says the sentence and the
-    // box in the order they come.
-    if (QAccessible::isActive())
+    // never counts its page as listening, and the page holds every box back.
+    if (alwaysHeld || QAccessible::isActive())
         lastAnnouncement().start();
 #else
     Q_UNUSED(source);
     Q_UNUSED(text);
 #endif
+}
+
+void holdBoxesForSentences()
+{
+    alwaysHeld = true;
 }
 
 void waitUntilAnnounced()
@@ -136,7 +143,9 @@ void waitUntilAnnounced()
     // A reader that has gone since needs no wait. Qt's view is asked first, as it costs
     // nothing; where the system can tell that no reader takes the events (accessibility left
     // on after the reader has gone), the box comes at once too.
-    if (left <= 0 || !QAccessible::isActive() || !screenReaderListens().value_or(true))
+    if (left <= 0)
+        return;
+    if (!alwaysHeld && (!QAccessible::isActive() || !screenReaderListens().value_or(true)))
         return;
     QEventLoop pause;
     QTimer::singleShot(left, &pause, &QEventLoop::quit);

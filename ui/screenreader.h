@@ -29,6 +29,12 @@ void nameTheApplicationForScreenReaders();
 // every handle's new name.
 void announce(QWidget *source, const QString &text);
 
+// From now on every box that opens right after a sentence holds back for it, listened to or
+// not: the browser's page gives the game to whatever reader the browser serves, which
+// neither Qt nor the game can see, and Orca drops a sentence of the page that it has not
+// yet said when the box takes the focus.
+void holdBoxesForSentences();
+
 // How long a window that opens right after a sentence holds back, so that the screen reader
 // has taken the sentence first. Orca handles a new window before the events still waiting in
 // its queue, so a box that came at once could be read before the turn that brought it up; it

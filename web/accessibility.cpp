@@ -6,6 +6,8 @@
 // a name and with a tick that is not the box's, and lets a message box come up without a
 // word. This file makes up for that from outside the game: it hears everything the game
 // tells screen readers, lets Qt's platform do its part first, and then sets the page right.
+#include "screenreader.h"
+
 #include <QAccessible>
 #include <QCoreApplication>
 #include <QObject>
@@ -316,6 +318,10 @@ bool afterFirstFrame(double, void *)
 // game's first sentence, or a reader would miss that sentence.
 void startScreenReaderSupport()
 {
+    // A box that comes right after a sentence (the win after its turn) takes the focus, and
+    // Orca drops what the page's log has not yet said: the box waits, as on the desktop
+    // while a reader listens. The page cannot know whether one does.
+    holdBoxesForSentences();
     QTimer::singleShot(0, [] {
         earlierHandler = QAccessible::installUpdateHandler(hear);
         spokenLog();
