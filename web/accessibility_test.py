@@ -173,6 +173,14 @@ def the_tree_at_the_start(reader):
     handles = reader.handles()
     check(sorted(handles) == list(range(1, 17)),
           f"the 16 handles are buttons named \"Ручка N стоит/лежит\" ({sorted(handles)})")
+    # Orca's usual punctuation level says these signs as words ("двоеточие", "левая
+    # кавычка ёлочка"): no control's or region's name holds one.
+    signs = "\"()-_:;<>[]\\|`~{}#$%&*+/=@^\u2018\u2019\u201c\u201d\u2013\u201e\u201a\u00ab\u00bb"
+    named = [c["name"] for c in reader.controls()
+             if c["role"] in ("button", "checkbox", "region", "log") and c["name"]]
+    spelt = [name for name in named if any(sign in name for sign in signs)]
+    check(len(named) >= 22 and not spelt,
+          f"no name of the {len(named)} controls and regions holds a sign a reader says ({spelt})")
     for caption in ("Обновить", "Обратное", "Открыть"):
         check(reader.one("button", caption) is not None, f"the button \"{caption}\" is there")
     ticks = reader.ticks()
