@@ -26,9 +26,11 @@ Builds the game with its tests and runs every test, in eight stages:
   reproducible  scripts/package.sh three times under reprotest, in other folders,
               times, users, locales...: the same .deb and -dbgsym each time, in
               build-repro/
-  windows     scripts/windows.sh --test: the Windows zip built with mingw-w64, its
-              suite under wine, the unpacked zip played under wine on Xvfb, the zips
-              built again to the same bytes, in build-windows/, on amd64 (scripts/
+  windows     scripts/windows.sh --test: the Windows zip and installer built with
+              mingw-w64 and nsis, its suite under wine, the unpacked zip played under
+              wine on Xvfb, the installer installed, played and uninstalled there, the
+              zips and installer built again to the same bytes from a clone and from
+              the sources alone, in build-windows/, on amd64 (scripts/
               windows.sh --can-test says why not elsewhere; the first time it builds Qt
               for Windows, which takes twenty to twenty-five minutes on two cores; then
               it is cached)
