@@ -215,11 +215,13 @@ def play(trial, rounds):
 
     def close_box():
         # OK has the focus; once the box has gone the focus is on a field of Qt's, and Orca
-        # goes into focus mode: Orca+A takes it back to browse mode.
-        mark = len(trial.utterances())
+        # goes into focus mode (Orca 43 then, Orca 48 already as the box opens): Orca+A
+        # takes it back to browse mode.
         trial.key("Return")
         trial.quiet()
-        if any("Режим фокуса" in t or "Focus mode" in t for _, t, _ in trial.said_since(mark)):
+        modes = [t for _, t, _ in trial.utterances() if t.startswith(("Режим ", "Focus mode",
+                                                                         "Browse mode"))]
+        if modes and modes[-1].startswith(("Режим фокуса", "Focus mode")):
             trial.key("Insert+a")
             trial.quiet()
 
@@ -229,6 +231,8 @@ def play(trial, rounds):
         deals += 1
         deal = find(heard, DEAL.pattern)
         deals_said += deal is not None
+        if deal is None:
+            notes.append(f"round {round_ + 1}: the deal was not heard: {[t for _, t, _ in heard]}")
         box = find(heard, WIN)
         if box:
             wins += 1
@@ -241,7 +245,8 @@ def play(trial, rounds):
         heard = trial.press()
         hint = find(heard, HINT + r"([0-9 ]+)")
         if not hint:
-            notes.append(f"round {round_ + 1}: no hint heard: {heard}")
+            notes.append(f"round {round_ + 1}: no hint heard: {[t for _, t, _ in heard]}")
+            close_box()
             continue
         turns = [int(n) for n in hint[3].group(1).split()[:2]]
         close_box()
