@@ -13,9 +13,11 @@ browser's own, so a reload and a second tab meet it as a player's would.
 """
 import base64
 import functools
+import hashlib
 import http.server
 import json
 import os
+import re
 import shutil
 import struct
 import subprocess
@@ -144,6 +146,7 @@ class Tab:
         self.socket = websocket.create_connection(socket_url, timeout=TIMEOUT, suppress_origin=True)
         self.next_id = 0
         self.console = []
+        self.events = []
         self.call("Runtime.enable")
         self.call("Page.enable")
 
@@ -152,6 +155,8 @@ class Tab:
         self.socket.send(json.dumps({"id": self.next_id, "method": method, "params": params}))
         while True:
             message = json.loads(self.socket.recv())
+            if message.get("method", "").startswith("ServiceWorker."):
+                self.events.append(message)
             if message.get("method") == "Runtime.consoleAPICalled":
                 self.console.append(" ".join(str(a.get("value", a.get("description", "")))
                                              for a in message["params"]["args"]))
@@ -546,7 +551,7 @@ def main():
         except Exception as error:  # noqa: BLE001 - the test reports what broke, and fails
             check(False, f"the session went through: {error}")
     server.shutdown()
-    for run in (offline, slow_network, in_firefox):
+    for run in (offline, release_replaced, slow_network, in_firefox):
         try:
             run(folder, pictures)
         except Exception as error:  # noqa: BLE001 - the test reports what broke, and fails
@@ -873,6 +878,108 @@ def offline(folder, pictures):
         board = game.wait_for_board(lambda b: b == flipped(OPENING, 8), "a turn offline")
         check(board == flipped(OPENING, 8) and game.board_file() == file_of(board),
               "with the server gone the page opens again and a turn is played and saved")
+
+
+def marked_page(folder, mark):
+    """The folder's index.html marked as release mark (and its compressed copies gone)."""
+    page = os.path.join(folder, "index.html")
+    text = re.sub(r'<p id="lork-release">\w*</p>', "", open(page, encoding="utf-8").read())
+    for suffix in (".br", ".gz"):
+        if os.path.exists(page + suffix):
+            os.remove(page + suffix)
+    return text.replace("</body>", f'<p id="lork-release">{mark}</p></body>').encode()
+
+
+def write_worker(folder, mark, page):
+    """The folder's worker, naming release mark with the hashes of the folder's files, and
+    of page for index.html."""
+    worker = os.path.join(folder, "lork-sw.js")
+    text = open(worker, encoding="utf-8").read()
+    head, rest = text.split("var files = ", 1)
+    listed, tail = rest.split(";\n", 1)
+    hashes = json.loads(listed)
+    for name in hashes:
+        if name == "index.html":
+            hashes[name] = hashlib.sha256(page).hexdigest()
+        else:
+            with open(os.path.join(folder, name), "rb") as file:
+                hashes[name] = hashlib.sha256(file.read()).hexdigest()
+    head = re.sub(r'var release = "[^"]*";', f'var release = "lork-{mark}";', head)
+    for suffix in (".br", ".gz"):
+        if os.path.exists(worker + suffix):
+            os.remove(worker + suffix)
+    with open(worker, "w", encoding="utf-8") as out:
+        out.write(head + "var files = " + json.dumps(hashes, indent=4) + ";\n" + tail)
+
+
+RELEASE_JS = "(document.getElementById('lork-release') || {}).textContent || null"
+CACHES_JS = "caches.keys().then(function (names) { return names.sort().join(' '); })"
+
+
+def release_replaced(folder, pictures):
+    """A new release replaces the old one whole: a worker whose files are not all of its
+    release (a server half updated) is not taken, and the old release plays on; a whole
+    new one is taken once the old one's tab is closed, and the old files go."""
+    with tempfile.TemporaryDirectory(prefix="lork-release-") as copy:
+        root = os.path.join(copy, "page")
+        shutil.copytree(folder, root)
+        page_a, page_b = marked_page(root, "A"), marked_page(root, "B")
+        with open(os.path.join(root, "index.html"), "wb") as out:
+            out.write(page_a)
+        write_worker(root, "A", page_a)
+        handler = functools.partial(serve.PageHandler, directory=root)
+        server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+        server.quiet = True
+        threading.Thread(target=server.serve_forever, daemon=True).start()
+        url = f"http://127.0.0.1:{server.server_address[1]}/"
+        with Browser() as browser:
+            game = Game(browser.new_tab(), pictures)
+            game.load(url)
+            game.tab.evaluate("window.lorkOffline", wait=True)
+            check(game.tab.evaluate(RELEASE_JS) == "A" and
+                  game.tab.evaluate(CACHES_JS, wait=True) == "lork-A",
+                  "a first visit keeps release A")
+            # Half updated: the new worker names release B's page, the server still has A's.
+            write_worker(root, "B", page_b)
+            game.tab.evaluate("navigator.serviceWorker.getRegistration()"
+                              ".then(function (r) { return r.update(); })"
+                              ".then(function () { return true; }, function () { return false; })",
+                              wait=True)
+            time.sleep(1)
+            check(game.tab.evaluate(CACHES_JS, wait=True) == "lork-A",
+                  "a worker whose files are not all of its release is not taken")
+            # The whole of release B on the server.
+            with open(os.path.join(root, "index.html"), "wb") as out:
+                out.write(page_b)
+            game.load(url)
+            check(game.tab.evaluate(RELEASE_JS) == "A",
+                  "while release A's tab is open, it is release A's page that opens")
+            game.tab.wait_for("caches.keys().then(function (names) { return names.indexOf('lork-B') >= 0; })",
+                              "release B taken in", wait=True)
+            browser.close_tab(game.tab)
+            # The new worker takes over once the old one has no page left: a tab opened on
+            # the site before then would be the old one's again.
+            game = Game(browser.new_tab(), pictures)
+            game.tab.call("ServiceWorker.enable")
+            deadline = time.monotonic() + TIMEOUT
+            while True:
+                versions = {}
+                for event in game.tab.events:
+                    for version in event["params"].get("versions", []):
+                        versions[int(version["versionId"])] = version["status"]
+                if versions and versions[max(versions)] == "activated":
+                    break
+                if time.monotonic() > deadline:
+                    raise RuntimeError(f"release B's worker did not take over ({versions})")
+                game.tab.evaluate("1")
+                time.sleep(0.1)
+            game.load(url)
+            caches = game.tab.wait_for("(%s).then(function (names) { return names === 'lork-B' && names; })"
+                                       % CACHES_JS, "release A's files gone", wait=True)
+            check(game.tab.evaluate(RELEASE_JS) == "B" and caches == "lork-B",
+                  f"once release A's tab is closed, release B's page opens and A's files are gone ({caches})")
+        server.shutdown()
+        server.server_close()
 
 
 def slow_network(folder, pictures):

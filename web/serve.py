@@ -77,6 +77,14 @@ class PageHandler(http.server.SimpleHTTPRequestHandler):
         self.send_header("Cache-Control", "no-cache")
         super().end_headers()
 
+    def handle(self):
+        # A browser that stops reading (a tab closed, a download it no longer needs) is no
+        # fault of the page's.
+        try:
+            super().handle()
+        except (BrokenPipeError, ConnectionResetError):
+            pass
+
     def log_message(self, format, *args):
         if self.server.quiet:
             return
