@@ -565,6 +565,26 @@ def main():
     return 0
 
 
+def settled_deal(game):
+    """The board a reverse deal ends on, once its file and the window hold still.
+
+    A box that comes after a sentence waits a moment first, so the file has to hold still
+    for longer than that wait, with no box open, before the deal counts as ended."""
+    deadline = time.monotonic() + TIMEOUT
+    while True:
+        # A deal may open the lock on its way; its box holds the deal until it goes.
+        if len(game.windows()) > 1:
+            game.close_box()
+        data = game.board_file()
+        if data and len(data) == 48 and data != b"1\r\n2\r\nthree\r\n":
+            time.sleep(1.5)
+            if game.board_file() == data and len(game.windows()) == 1:
+                return data.decode().replace("\r\n", "")
+        if time.monotonic() > deadline:
+            raise RuntimeError("the reverse deal did not end")
+        time.sleep(0.1)
+
+
 def session(browser, url, pictures):
     """The whole session a player might have: every check, in order."""
     new_tab, close_tab = browser.new_tab, browser.close_tab
@@ -619,26 +639,18 @@ def session(browser, url, pictures):
     check(first.board_file() == b"1\r\n2\r\nthree\r\n", "the deal leaves the damaged file as it was")
     first.remove_board_file()
 
-    # A reverse deal, then the turns that open the lock, to the win box.
-    first.click_button("Обратное")
-    deadline = time.monotonic() + TIMEOUT
-    while True:
-        # A deal may open the lock on its way; its box holds the deal until it goes.
-        if len(first.windows()) > 1:
-            first.close_box()
-        data = first.board_file()
-        if data and len(data) == 48 and data != b"1\r\n2\r\nthree\r\n":
-            time.sleep(0.3)
-            if first.board_file() == data and len(first.windows()) == 1:
-                break
-        if time.monotonic() > deadline:
-            raise RuntimeError("the reverse deal did not end")
-        time.sleep(0.1)
-    dealt = data.decode().replace("\r\n", "")
+    # A reverse deal, then the turns that open the lock, to the win box. The deal's turns
+    # may cancel and leave the lock open (its win box comes after the deal's sentence, and
+    # is closed here on the way): then it deals again.
+    for _ in range(20):
+        first.click_button("Обратное")
+        dealt = settled_deal(first)
+        presses = solution(dealt)
+        if presses:
+            break
     check(first.wait_for_board(lambda b: b == dealt, "the dealt board on screen") == dealt,
           f"the reverse deal's board is on screen and in the file ({dealt})")
-    presses = solution(dealt)
-    check(len(presses) > 0, f"the deal leaves the lock closed ({len(presses)} turns open it)")
+    check(len(presses) > 0, f"a deal leaves the lock closed ({len(presses)} turns open it)")
     for number in presses[:-1]:
         before = first.board_on_screen()
         first.click_handle(number)
