@@ -966,7 +966,13 @@ def release_replaced(folder, pictures):
             game.load(url)
             check(game.tab.evaluate(RELEASE_JS) == "A",
                   "while release A's tab is open, it is release A's page that opens")
-            game.tab.wait_for("caches.keys().then(function (names) { return names.indexOf('lork-B') >= 0; })",
+            # The browser looks for a new worker on its own, on a later visit or within a
+            # day; here it is asked to look now, as often as it takes.
+            game.tab.wait_for("navigator.serviceWorker.getRegistration()"
+                              ".then(function (r) { return r.update(); })"
+                              ".then(function () {}, function () {})"
+                              ".then(function () { return caches.keys(); })"
+                              ".then(function (names) { return names.indexOf('lork-B') >= 0; })",
                               "release B taken in", wait=True)
             browser.close_tab(game.tab)
             # The new worker takes over once the old one has no page left: a tab opened on
