@@ -111,6 +111,17 @@ std::optional<SystemError> keepAccess(int handle, const struct stat &old, const 
     return std::nullopt;
 }
 
+// Nothing when the player owns it; otherwise the failure, naming its owner.
+std::optional<SystemError> refusalOfOwner(uid_t owner, SystemFailure failure)
+{
+    if (owner == ::geteuid())
+        return std::nullopt;
+    SystemError error;
+    error.failure = failure;
+    error.subject = userName(owner);
+    return error;
+}
+
 } // namespace
 
 std::optional<SystemError> posix::refusalOfLink(const struct stat &info)
@@ -118,12 +129,7 @@ std::optional<SystemError> posix::refusalOfLink(const struct stat &info)
     // Stricter than the system's own rule for folders open to all, which also follows a
     // link of the folder's owner: another user's link may lead anywhere the player may
     // write, and a save through it would replace that file.
-    if (info.st_uid == ::geteuid())
-        return std::nullopt;
-    SystemError error;
-    error.failure = SystemFailure::LinkOfAnother;
-    error.subject = userName(info.st_uid);
-    return error;
+    return refusalOfOwner(info.st_uid, SystemFailure::LinkOfAnother);
 }
 
 std::optional<SystemError> checkOwnFile(const QString &path)
@@ -131,12 +137,7 @@ std::optional<SystemError> checkOwnFile(const QString &path)
     struct stat info;
     if (::lstat(native(path).constData(), &info) != 0)
         return errno == ENOENT ? std::nullopt : lastError();
-    if (info.st_uid == ::geteuid())
-        return std::nullopt;
-    SystemError error;
-    error.failure = SystemFailure::FileOfAnother;
-    error.subject = userName(info.st_uid);
-    return error;
+    return refusalOfOwner(info.st_uid, SystemFailure::FileOfAnother);
 }
 
 std::optional<SystemError> SystemFile::createNew(const QString &path, const QString &model,

@@ -265,6 +265,17 @@ class FirefoxTab:
         self.socket.close()
 
 
+def end_browser(process, profile):
+    """Ends a browser the test started, by force if it does not go, and removes its profile."""
+    process.terminate()
+    try:
+        process.wait(timeout=20)
+    except subprocess.TimeoutExpired:
+        process.kill()
+        process.wait()
+    shutil.rmtree(profile, ignore_errors=True)
+
+
 class Firefox:
     """Headless Firefox with a fresh profile of its own, ended and removed on leaving."""
 
@@ -296,13 +307,7 @@ class Firefox:
     def __exit__(self, *exception):
         if getattr(self, "tab", None):
             self.tab.close()
-        self.process.terminate()
-        try:
-            self.process.wait(timeout=20)
-        except subprocess.TimeoutExpired:
-            self.process.kill()
-            self.process.wait()
-        shutil.rmtree(self.profile, ignore_errors=True)
+        end_browser(self.process, self.profile)
         return False
 
 
@@ -498,13 +503,7 @@ class Browser:
     def __exit__(self, *exception):
         for tab in self.tabs:
             tab.close()
-        self.process.terminate()
-        try:
-            self.process.wait(timeout=20)
-        except subprocess.TimeoutExpired:
-            self.process.kill()
-            self.process.wait()
-        shutil.rmtree(self.profile, ignore_errors=True)
+        end_browser(self.process, self.profile)
         return False
 
 
