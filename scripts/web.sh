@@ -214,7 +214,38 @@ cut_fonts() {
         mv -- "$file.cut" "$file"
     done
 }
-lork_qt_prepare=cut_fonts
+# Of the styles' pictures the game shows only the warning sign of its boxes (at the sizes a
+# box picks for the screen's pixels): the Fusion style draws the boxes, the check marks and
+# the menus itself. The others (the file dialog's, the dock widgets' and title bars', the
+# Mac style's) are left out of Qt's resources, where they would weigh as much as a font.
+style_images="warning-16.png warning-32.png warning-128.png"
+# cut_style_images SOURCE: Qt's common style keeps only those pictures; the Mac and Fusion
+# styles' lists of their own go.
+cut_style_images() {
+    list=$1/src/widgets/CMakeLists.txt
+    awk -v kept="$style_images" '
+        /^set\(qstyle_resource_files$/ {
+            print
+            n = split(kept, image, " ")
+            for (k = 1; k <= n; k++) printf "    \"styles/images/%s\"\n", image[k]
+            skip = "list"
+            next
+        }
+        /^qt_internal_add_resource\(Widgets "qstyle(1|_fusion)"$/ { skip = "resource"; next }
+        skip != "" && /^\)$/ { if (skip == "list") print; skip = ""; next }
+        skip == "list" && /"styles\/images\// { next }
+        skip == "resource" { next }
+        { print }' "$list" >"$list.cut"
+    mv -- "$list.cut" "$list"
+    [ "$(sed -n '/^set(qstyle_resource_files$/,/^)$/p' "$list" | grep -c 'styles/images/')" \
+        -eq "$(echo "$style_images" | wc -w)" ] || return 1
+    ! grep -q 'qt_internal_add_resource(Widgets "qstyle\(1\|_fusion\)"' "$list"
+}
+# prepare_qt SOURCE: the fonts and the styles' pictures cut to what the game shows.
+prepare_qt() {
+    cut_fonts "$1" && cut_style_images "$1"
+}
+lork_qt_prepare=prepare_qt
 qt_options="-GNinja -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=OFF -DFEATURE_optimize_size=ON
     -DQT_QMAKE_TARGET_MKSPEC=wasm-emscripten -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=$host_cmake_dir
     -DCMAKE_TOOLCHAIN_FILE=$EMSDK/cmake/Modules/Platform/Emscripten.cmake
@@ -226,7 +257,7 @@ qt_options="-GNinja -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=OFF -DFEATURE
 # shellcheck disable=SC2086
 qt_options="$qt_options$(lork_qt_off_options $features_off)"
 layout="licenses/ source-version compiler"
-key=$(printf '%s\n' "$qt_source_version" "$qt_options" "$compiler" "$layout" "$font_ranges" "$mono_ranges" |
+key=$(printf '%s\n' "$qt_source_version" "$qt_options" "$compiler" "$layout" "$font_ranges" "$mono_ranges" "$style_images" |
     sha256sum | cut -c1-16)
 qt_prefix=$cache/qt-$qt_source_version-$key
 
