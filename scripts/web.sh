@@ -199,9 +199,11 @@ features_off="dbus network sql xml printsupport concurrent vulkan $lork_qt_featu
     scrollbar scrollarea textedit rubberband statustip colordialog filedialog fontdialog
     inputdialog fscompleter undoview"
 # Qt embeds two fonts for the browser, which has none of its own to give it; the game shows
-# Russian and Latin text (its captions and messages, and the system's reasons), so the
-# fonts keep those scripts, their punctuation and signs, and the replacement mark.
-font_ranges="U+0000-024F,U+0300-036F,U+0400-052F,U+2000-206F,U+20A0-20CF,U+2100-214F,U+2190-21FF,U+FFFD"
+# Russian and plain Latin text (its captions and messages, Qt's own words in a box's menu,
+# and the system's reasons, which the browser's C library gives in English), so the fonts
+# keep the Latin-1 letters and signs, the Russian alphabet, the general punctuation (the
+# dash, the ellipsis), the numero sign and the replacement mark.
+font_ranges="U+0000-00FF,U+0400-045F,U+2000-206F,U+2116,U+FFFD"
 mono_ranges="U+0020-007E"
 # cut_fonts SOURCE: Qt loads both fonts by name and stops at the first missing one: they are
 # cut, not dropped, keeping their layout features, kerning and names.
