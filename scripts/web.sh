@@ -243,9 +243,22 @@ cut_style_images() {
         -eq "$(echo "$style_images" | wc -w)" ] || return 1
     ! grep -q 'qt_internal_add_resource(Widgets "qstyle\(1\|_fusion\)"' "$list"
 }
-# prepare_qt SOURCE: the fonts and the styles' pictures cut to what the game shows.
+# Of FreeType's font drivers the game needs only the TrueType one, for the two fonts above,
+# with the tables' reader, the auto-hinter and the two renderers: the drivers of the other
+# kinds of font (PostScript, CFF, bitmap and Windows fonts), their helpers and the glyph
+# names' list are left out of FreeType's list of modules, and so out of the page.
+freetype_modules="autofit_module_class tt_driver_class sfnt_module_class ft_smooth_renderer_class
+    ft_raster1_renderer_class"
+# cut_freetype SOURCE: FreeType's list of modules keeps only those.
+cut_freetype() {
+    list=$1/src/3rdparty/freetype/include/freetype/config/ftmodule.h
+    kept=$(echo $freetype_modules | sed 's/ /|/g')
+    sed -i -E "/^FT_USE_MODULE\( *[A-Za-z_]+, *($kept) *\)/!{/^FT_USE_MODULE/d}" "$list"
+    [ "$(grep -c '^FT_USE_MODULE' "$list")" -eq "$(echo $freetype_modules | wc -w)" ]
+}
+# prepare_qt SOURCE: the fonts, the styles' pictures and FreeType cut to what the game shows.
 prepare_qt() {
-    cut_fonts "$1" && cut_style_images "$1"
+    cut_fonts "$1" && cut_style_images "$1" && cut_freetype "$1"
 }
 lork_qt_prepare=prepare_qt
 qt_options="-GNinja -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=OFF -DFEATURE_optimize_size=ON
@@ -259,7 +272,7 @@ qt_options="-GNinja -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=OFF -DFEATURE
 # shellcheck disable=SC2086
 qt_options="$qt_options$(lork_qt_off_options $features_off)"
 layout="licenses/ source-version compiler"
-key=$(printf '%s\n' "$qt_source_version" "$qt_options" "$compiler" "$layout" "$font_ranges" "$mono_ranges" "$style_images" |
+key=$(printf '%s\n' "$qt_source_version" "$qt_options" "$compiler" "$layout" "$font_ranges" "$mono_ranges" "$style_images" "$freetype_modules" |
     sha256sum | cut -c1-16)
 qt_prefix=$cache/qt-$qt_source_version-$key
 
