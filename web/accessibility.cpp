@@ -212,7 +212,10 @@ void showBox(QObject *box)
     if (okElement.isNull())
         return;
     val window = okElement["parentElement"];
-    setAttribute(window, "role", QStringLiteral("alertdialog"));
+    // A dialog, not an alert: Orca 48 takes an alert that appears as news to be told at
+    // once, cuts off what it was saying (the turn that won, the box's own text in the log)
+    // and goes into the box's text as into a field to type in.
+    setAttribute(window, "role", QStringLiteral("dialog"));
     setAttribute(window, "aria-label", control->text(QAccessible::Name));
     holdFocus(okElement);
 }

@@ -16,7 +16,7 @@ each press is counted as one turn when exactly one turn's sentence followed it. 
 measured and the whole speech log.
 
 usage: dbus-run-session -- web/screenreader_trial.py [--browser chromium|firefox]
-                                                      [--rounds N] FOLDER
+                                                      [--rounds N] [--orca-debug FILE] FOLDER
 """
 import argparse
 import os
@@ -52,9 +52,10 @@ def find(heard, pattern):
 
 
 class Trial:
-    def __init__(self, folder, browser):
+    def __init__(self, folder, browser, orca_debug=None):
         self.folder = os.path.abspath(folder)
         self.browser = browser
+        self.orca_debug = orca_debug
         self.root = tempfile.mkdtemp(prefix="lork-orca-")
         self.home = os.path.join(self.root, "home")
         self.log = os.path.join(self.root, "said.log")
@@ -148,7 +149,8 @@ class Trial:
         line = server.stdout.readline().decode()
         port = re.search(r"(\d+)/?\s*$", line).group(1)
         self.url = f"http://127.0.0.1:{port}/"
-        self.start("orca", "--replace")
+        debug = ["--debug-file", os.path.abspath(self.orca_debug)] if self.orca_debug else []
+        self.start("orca", "--replace", *debug)
         self.wait_for("Orca to speak", lambda: self.utterances(), 30)
         self.quiet()
         profile = os.path.join(self.root, "profile")
@@ -274,9 +276,11 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--browser", choices=("chromium", "firefox"), default="chromium")
     parser.add_argument("--rounds", type=int, default=5)
+    parser.add_argument("--orca-debug", metavar="FILE",
+                        help="Orca's own log of what it got from the browser and why it spoke")
     parser.add_argument("folder")
     arguments = parser.parse_args()
-    trial = Trial(arguments.folder, arguments.browser)
+    trial = Trial(arguments.folder, arguments.browser, arguments.orca_debug)
     try:
         trial.setup()
         counts, notes = play(trial, arguments.rounds)
