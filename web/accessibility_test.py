@@ -292,6 +292,12 @@ def a_game_to_the_win(reader):
     hint = reader.wait_spoken(lines, "the hint box's text")[-1]
     check(hint.startswith(prefix), f"the hint box's text is said ({hint})")
     check(reader.box_ok("the hint box's OK focused") is not None, "the hint box's OK has the focus")
+    # A dialog, named: Orca 48 tells an alert that appears at once, over the sentence it
+    # is saying, and goes into the box's text as into a field, where Enter closes nothing.
+    boxes = [(c["role"], c["name"]) for c in reader.controls()
+             if c["role"] in ("dialog", "alertdialog", "alert")]
+    check(len(boxes) == 1 and boxes[0][0] == "dialog" and boxes[0][1],
+          f"the open box is one named dialog, not an alert ({boxes})")
     reader.enter()
     reader.box_closed("the hint box closed with Enter")
     turns = [int(n) for n in hint[len(prefix):].split()]
