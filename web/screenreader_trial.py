@@ -217,8 +217,7 @@ def play(trial, rounds):
 
     def close_box():
         # OK has the focus; once the box has gone the focus is on a field of Qt's, and Orca
-        # goes into focus mode (Orca 43 then, Orca 48 already as the box opens): Orca+A
-        # takes it back to browse mode.
+        # goes into focus mode: Orca+A takes it back to browse mode.
         trial.key("Return")
         trial.quiet()
         modes = [t for _, t, _ in trial.utterances() if t.startswith(("Режим ", "Focus mode",
