@@ -9,12 +9,15 @@
 #include "screenreader.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QTimer>
+#include <QWidget>
 
+#include <emscripten/bind.h>
 #include <emscripten/html5.h>
 #include <emscripten/val.h>
 
@@ -332,9 +335,39 @@ void startScreenReaderSupport()
     });
 }
 
+// The game's focus goes to the control whose element has the page's focus (accessibility.js
+// asks), so that the game draws its focus frame on the control the player is on.
+void focusControl(const std::string &id)
+{
+    const QString wanted = QString::fromStdString(id);
+    for (QWidget *widget : QApplication::allWidgets()) {
+        QAccessibleInterface *control = QAccessible::queryAccessibleInterface(widget);
+        if (!control || !widget->isVisible() || widget->focusPolicy() == Qt::NoFocus
+            || elementId(control) != wanted)
+            continue;
+        if (!widget->hasFocus())
+            widget->setFocus(Qt::TabFocusReason);
+        return;
+    }
+}
+
+// The element's identifier of the game's focused control, empty where none has the focus.
+std::string focusedControl()
+{
+    QWidget *widget = QApplication::focusWidget();
+    QAccessibleInterface *control = widget ? QAccessible::queryAccessibleInterface(widget) : nullptr;
+    return control ? elementId(control).toStdString() : std::string();
+}
+
 } // namespace
 
 } // namespace lork
+
+EMSCRIPTEN_BINDINGS(lork_focus)
+{
+    emscripten::function("lorkFocusControl", &lork::focusControl);
+    emscripten::function("lorkFocusedControl", &lork::focusedControl);
+}
 
 namespace {
 // Qt's start-up macro wants a name without a namespace.

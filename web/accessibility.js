@@ -20,6 +20,12 @@
             return;
         event.stopPropagation();
         const control = path[0];
+        if (event.key === 'Tab' && !event.shiftKey && !event.altKey && !event.ctrlKey) {
+            if (event.type === 'keydown')
+                tabOn(control);
+            event.preventDefault();
+            return;
+        }
         const button = control.tagName === 'BUTTON';
         const box = control.tagName === 'INPUT' && control.type === 'checkbox';
         if ((event.key === 'Enter' && button) || (event.key === ' ' && (button || box))) {
@@ -29,6 +35,46 @@
                 control.click();
         }
     }
+    // Tab goes through the window's controls in the window's own order, from the one it
+    // entered at, round to the one before it, and then leaves the game for what follows it
+    // on the page, as the browser's own Tab would have: no control is left out for being
+    // before the one the game had the focus on.
+    const walk = {entry: null};
+    function tabbable(container) {
+        return Array.from(container.querySelectorAll('button, input')).filter(element =>
+            element.tabIndex >= 0 && !element.disabled && element.getClientRects().length > 0);
+    }
+    function afterTheGame(control) {
+        const host = control.getRootNode().host;
+        if (!host)
+            return null;
+        return Array.from(document.querySelectorAll('a[href], button, input, select, textarea, [tabindex]'))
+            .find(element => element.tabIndex >= 0 &&
+                  (host.compareDocumentPosition(element) & Node.DOCUMENT_POSITION_FOLLOWING) &&
+                  !(host.compareDocumentPosition(element) & Node.DOCUMENT_POSITION_CONTAINED_BY) &&
+                  element.parentElement !== document.body) || null;
+    }
+    function tabOn(control) {
+        const container = control.closest('.qt-window-a11y-container');
+        const controls = container ? tabbable(container) : [];
+        const here = controls.indexOf(control);
+        if (here < 0)
+            return;
+        if (!walk.entry || !walk.entry.isConnected || controls.indexOf(walk.entry) < 0)
+            walk.entry = control;
+        const next = controls[(here + 1) % controls.length];
+        if (next !== walk.entry) {
+            next.focus();
+            return;
+        }
+        walk.entry = null;
+        const away = afterTheGame(control);
+        if (away)
+            away.focus();
+        else
+            control.blur();
+    }
+
     for (const type of ['keydown', 'keypress', 'keyup'])
         document.addEventListener(type, keepForTheControl, true);
 
@@ -39,6 +85,19 @@
     const focus = Module.lorkFocus = {held: null};
     document.addEventListener('focusin', event => {
         const target = event.composedPath()[0];
+        // Qt's hidden text field is no stop of Tab's: the player's Tab would land on a
+        // nameless field and Qt would send the focus back into the game from there.
+        for (const field of document.querySelectorAll('body > input'))
+            field.tabIndex = -1;
+        // The control the page's focus is on is the game's focused control too, so the game
+        // draws its focus frame where the focus is.
+        const inControls = target.closest && target.closest('.qt-window-a11y-container');
+        if (inControls && target.id && Module.lorkFocusControl) {
+            const from = event.relatedTarget;
+            if (!from || !from.closest || !from.closest('.qt-window-a11y-container'))
+                walk.entry = target;
+            Module.lorkFocusControl(target.id);
+        }
         const held = focus.held;
         if (!held || !held.isConnected || target === held)
             return;

@@ -708,6 +708,7 @@ def session(browser, url, pictures):
     close_tab(third.tab)
     storage_failures(new_tab, close_tab, url, pictures)
     screen_sizes(new_tab, close_tab, url)
+    keyboard(new_tab, close_tab, url, pictures)
     installable(new_tab, close_tab, url)
 
     # A browser without WebAssembly, or without storage for the page, is told so plainly.
@@ -851,6 +852,54 @@ def screen_sizes(new_tab, close_tab, url):
                   f"on {what} the window keeps its own size, pixel for pixel "
                   f"({canvas['width']}×{canvas['height']}, {canvas['pixels']} pixels across)")
         close_tab(tab)
+
+
+# The window's controls in its own Tab order, by their elements' identifiers (the object
+# names Qt's platform gives them): "Обновить", "Обратное", "Открыть", the three level boxes.
+TAB_ORDER = ["QApplication.Form1.Command1", "QApplication.Form1.Command2",
+             "QApplication.Form1.Command3", "QApplication.Form1.ch1", "QApplication.Form1.ch2",
+             "QApplication.Form1.ch3"]
+# Where the page's focus is (inside the game's shadow tree too), and the game's own.
+FOCUS_JS = """(function () {
+    var a = document.activeElement;
+    while (a && a.shadowRoot && a.shadowRoot.activeElement) a = a.shadowRoot.activeElement;
+    return {page: a ? (a.id || a.tagName + (a.getAttribute("href") ? " " + a.getAttribute("href") : "")) : "",
+            game: window.lorkModule.lorkFocusedControl()};
+})()"""
+
+
+def keyboard(new_tab, close_tab, url, pictures):
+    """From the drawing, Tab goes through every control of the window in its own order,
+    starting wherever the game's focus was, with the game's focus (its drawn frame) on the
+    control the page's focus is on, and only then leaves the game."""
+    for start in (None, "QApplication.Form1.ch2"):
+        game = Game(new_tab(), pictures)
+        game.load(url)
+        game.tab.wait_for("(%s).then(function (held) { return !held; })" % LOCK_HELD_JS,
+                          "the lock given up by the tab before", wait=True)
+        game.tab.wait_for("document.getElementById('QApplication.Form1.Command1') || "
+                          "document.getElementById('qt-shadow-container').shadowRoot"
+                          ".getElementById('QApplication.Form1.Command1')", "the window's mirror")
+        if start:
+            game.tab.evaluate("window.lorkModule.lorkFocusControl(%s)" % json.dumps(start))
+        window = game.main_window()
+        # The window's title, a label: a click there gives the drawing the page's focus.
+        game.tab.click(window["x"] + window["width"] / 2, window["y"] + 10)
+        steps = []
+        for _ in range(len(TAB_ORDER) + 1):
+            game.tab.key("Tab", "Tab", 9)
+            time.sleep(0.2)
+            steps.append(game.tab.evaluate(FOCUS_JS))
+        visited = [step["page"] for step in steps[:-1]]
+        first = visited[0] if visited and visited[0] in TAB_ORDER else TAB_ORDER[0]
+        at = TAB_ORDER.index(first)
+        check(visited == TAB_ORDER[at:] + TAB_ORDER[:at]
+              and all(step["game"] == step["page"] for step in steps[:-1])
+              and steps[-1]["page"] not in TAB_ORDER and not steps[-1]["page"].startswith("QApplication"),
+              f"Tab from the drawing{' (the game on a level box)' if start else ''} goes "
+              f"through the window's controls in its order, the game's focus on each, and then "
+              f"leaves the game ({[(s['page'].split('.')[-1], s['game'].split('.')[-1]) for s in steps]})")
+        close_tab(game.tab)
 
 
 def installable(new_tab, close_tab, url):
