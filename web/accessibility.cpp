@@ -14,6 +14,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 #include <QWidget>
 
@@ -351,6 +352,26 @@ void focusControl(const std::string &id)
     }
 }
 
+// The elements' identifiers of the controls Tab stops at in the game's active window, in the
+// window's own order, one a line.
+std::string tabOrder()
+{
+    QWidget *focused = QApplication::focusWidget();
+    QWidget *window = focused ? focused->window() : QApplication::activeWindow();
+    if (!window)
+        return std::string();
+    QStringList ids;
+    for (QWidget *widget = window->nextInFocusChain(); widget && widget != window;
+         widget = widget->nextInFocusChain()) {
+        if (widget->window() != window || !widget->isVisible() || !widget->isEnabled()
+            || !(widget->focusPolicy() & Qt::TabFocus))
+            continue;
+        if (QAccessibleInterface *control = QAccessible::queryAccessibleInterface(widget))
+            ids.append(elementId(control));
+    }
+    return ids.join(u'\n').toStdString();
+}
+
 // The element's identifier of the game's focused control, empty where none has the focus.
 std::string focusedControl()
 {
@@ -367,6 +388,7 @@ EMSCRIPTEN_BINDINGS(lork_focus)
 {
     emscripten::function("lorkFocusControl", &lork::focusControl);
     emscripten::function("lorkFocusedControl", &lork::focusedControl);
+    emscripten::function("lorkTabOrder", &lork::tabOrder);
 }
 
 namespace {

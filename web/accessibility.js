@@ -21,9 +21,8 @@
         event.stopPropagation();
         const control = path[0];
         if (event.key === 'Tab' && !event.shiftKey && !event.altKey && !event.ctrlKey) {
-            if (event.type === 'keydown')
-                tabOn(control);
-            event.preventDefault();
+            if (event.type === 'keydown' && tabOn(control))
+                event.preventDefault();
             return;
         }
         const button = control.tagName === 'BUTTON';
@@ -40,9 +39,14 @@
     // on the page, as the browser's own Tab would have: no control is left out for being
     // before the one the game had the focus on.
     const walk = {entry: null};
+    // The elements of the window's controls that Tab stops at in the game, in its order
+    // (accessibility.cpp gives it; the handles take no Tab there, nor here).
     function tabbable(container) {
-        return Array.from(container.querySelectorAll('button, input')).filter(element =>
-            element.tabIndex >= 0 && !element.disabled && element.getClientRects().length > 0);
+        const order = Module.lorkTabOrder ? Module.lorkTabOrder().split('\n') : [];
+        const root = container.getRootNode();
+        return order.map(id => root.getElementById(id)).filter(element =>
+            element && element.closest('.qt-window-a11y-container') === container &&
+            element.tabIndex >= 0 && !element.disabled);
     }
     function afterTheGame(control) {
         const host = control.getRootNode().host;
@@ -54,18 +58,24 @@
                   !(host.compareDocumentPosition(element) & Node.DOCUMENT_POSITION_CONTAINED_BY) &&
                   element.parentElement !== document.body) || null;
     }
+    function focusOn(element) {
+        element.focus();
+        if (Module.lorkFocusControl && element.id)
+            Module.lorkFocusControl(element.id);
+    }
+    // Whether the Tab on control was the game's to take (a window of more than one control).
     function tabOn(control) {
         const container = control.closest('.qt-window-a11y-container');
         const controls = container ? tabbable(container) : [];
         const here = controls.indexOf(control);
-        if (here < 0)
-            return;
+        if (here < 0 || controls.length < 2)
+            return false;
         if (!walk.entry || !walk.entry.isConnected || controls.indexOf(walk.entry) < 0)
             walk.entry = control;
         const next = controls[(here + 1) % controls.length];
         if (next !== walk.entry) {
-            next.focus();
-            return;
+            focusOn(next);
+            return true;
         }
         walk.entry = null;
         const away = afterTheGame(control);
@@ -73,6 +83,7 @@
             away.focus();
         else
             control.blur();
+        return true;
     }
 
     for (const type of ['keydown', 'keypress', 'keyup'])

@@ -874,6 +874,8 @@ def keyboard(new_tab, close_tab, url, pictures):
     control the page's focus is on, and only then leaves the game."""
     for start in (None, "QApplication.Form1.ch2"):
         game = Game(new_tab(), pictures)
+        # As the page of the window a player types in: a headless tab has no focus of its own.
+        game.tab.call("Emulation.setFocusEmulationEnabled", enabled=True)
         game.load(url)
         game.tab.wait_for("(%s).then(function (held) { return !held; })" % LOCK_HELD_JS,
                           "the lock given up by the tab before", wait=True)
