@@ -103,12 +103,13 @@
         // The control the page's focus is on is the game's focused control too, so the game
         // draws its focus frame where the focus is.
         const inControls = target.closest && target.closest('.qt-window-a11y-container');
-        if (inControls && target.id && Module.lorkFocusControl) {
-            const from = event.relatedTarget;
-            if (!from || !from.closest || !from.closest('.qt-window-a11y-container'))
-                walk.entry = target;
+        if (inControls && target.id && Module.lorkFocusControl)
             Module.lorkFocusControl(target.id);
-        }
+        // The walk ends where the focus goes out of the game (not to Qt's own field).
+        const inGame = event.composedPath().some(node =>
+            node instanceof Element && node.id === 'qt-shadow-container');
+        if (!inGame && !(target.tagName === 'INPUT' && target.parentElement === document.body))
+            walk.entry = null;
         const held = focus.held;
         if (!held || !held.isConnected || target === held)
             return;
@@ -123,5 +124,8 @@
                 held.focus();
         });
     }, true);
-    document.addEventListener('pointerdown', () => { focus.held = null; }, true);
+    document.addEventListener('pointerdown', () => {
+        focus.held = null;
+        walk.entry = null;
+    }, true);
 })();
