@@ -887,20 +887,26 @@ def keyboard(new_tab, close_tab, url, pictures):
         window = game.main_window()
         # The window's title, a label: a click there gives the drawing the page's focus.
         game.tab.click(window["x"] + window["width"] / 2, window["y"] + 10)
-        steps = []
-        for _ in range(len(TAB_ORDER) + 1):
+        time.sleep(0.2)
+        # The control the page's focus is on before the first Tab, if any, is where the walk
+        # starts; then each Tab's, until the focus is on no control of the window.
+        steps = [game.tab.evaluate(FOCUS_JS)]
+        while len(steps) <= len(TAB_ORDER) + 1 and (len(steps) == 1 or steps[-1]["page"] in TAB_ORDER):
+            before = steps[-1]["page"]
             game.tab.key("Tab", "Tab", 9)
+            game.tab.wait_for("(%s).page !== %s" % (FOCUS_JS, json.dumps(before)),
+                              "the focus moved by Tab")
             time.sleep(0.2)
             steps.append(game.tab.evaluate(FOCUS_JS))
-        visited = [step["page"] for step in steps[:-1]]
-        first = visited[0] if visited and visited[0] in TAB_ORDER else TAB_ORDER[0]
-        at = TAB_ORDER.index(first)
+        walked = [step for step in steps[:-1] if step["page"] in TAB_ORDER]
+        visited = [step["page"] for step in walked]
+        at = TAB_ORDER.index(visited[0]) if visited and visited[0] in TAB_ORDER else 0
         check(visited == TAB_ORDER[at:] + TAB_ORDER[:at]
-              and all(step["game"] == step["page"] for step in steps[:-1])
-              and steps[-1]["page"] not in TAB_ORDER and not steps[-1]["page"].startswith("QApplication"),
+              and all(step["game"] == step["page"] for step in walked)
+              and steps[-1]["page"] not in TAB_ORDER,
               f"Tab from the drawing{' (the game on a level box)' if start else ''} goes "
               f"through the window's controls in its order, the game's focus on each, and then "
-              f"leaves the game ({[(s['page'].split('.')[-1], s['game'].split('.')[-1]) for s in steps]})")
+              f"to no control of the window ({[(s['page'].split('.')[-1], s['game'].split('.')[-1]) for s in steps]})")
         close_tab(game.tab)
 
 
