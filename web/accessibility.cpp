@@ -340,6 +340,9 @@ void startScreenReaderSupport()
 // asks), so that the game draws its focus frame on the control the player is on.
 void focusControl(const std::string &id)
 {
+    // A box of the game's keeps the focus on its OK while it is up.
+    if (QApplication::activeModalWidget())
+        return;
     const QString wanted = QString::fromStdString(id);
     for (QWidget *widget : QApplication::allWidgets()) {
         QAccessibleInterface *control = QAccessible::queryAccessibleInterface(widget);

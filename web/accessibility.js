@@ -102,9 +102,15 @@
             field.tabIndex = -1;
         // The control the page's focus is on is the game's focused control too, so the game
         // draws its focus frame where the focus is.
+        // Not while a box of the game's holds the focus on its OK, and not from inside the
+        // game's own call that moved the focus: after it.
         const inControls = target.closest && target.closest('.qt-window-a11y-container');
-        if (inControls && target.id && Module.lorkFocusControl)
-            Module.lorkFocusControl(target.id);
+        if (inControls && target.id && Module.lorkFocusControl && !focus.held) {
+            setTimeout(() => {
+                if (!focus.held && target.isConnected && target.getRootNode().activeElement === target)
+                    Module.lorkFocusControl(target.id);
+            });
+        }
         // The walk ends where the focus goes out of the game (not to Qt's own field).
         const inGame = event.composedPath().some(node =>
             node instanceof Element && node.id === 'qt-shadow-container');
