@@ -11,6 +11,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QCoreApplication>
+#include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -22,6 +23,7 @@
 #include <emscripten/html5.h>
 #include <emscripten/val.h>
 
+#include <iterator>
 #include <string>
 
 namespace lork {
@@ -202,6 +204,72 @@ void holdFocus(val target)
     target.call<void>("focus");
 }
 
+// Qt's platform keeps the element it made for a control by the address of the control's
+// accessibility interface, and never forgets one. Once a box has gone, a control of a later
+// box whose interface comes at an address of the old box's gets the old box's element: the
+// old OK's button stands for the new box itself, or the new OK gets the old box's text field.
+// Enter or Space on such an element reached the wrong control or none, and now and then,
+// in a long session, a box ignored its keys. So the elements of a box that has gone are no
+// controls any more (no identifier, out of the reader's tree and out of Tab's way), a box's
+// OK is the button of its identifier among the live elements or else one made here, and a
+// press on a button's element goes to the control of its identifier (pressControl).
+constexpr char kBoxMark[] = "data-lork-box";
+constexpr char kGoneMark[] = "data-lork-gone";
+int boxesShown = 0;
+QHash<int, QPointer<QObject>> openBoxes;
+
+val elementsMarked(const char *mark)
+{
+    return gameRoot().call<val>("querySelectorAll", "[" + std::string(mark) + "]");
+}
+
+void retireGoneBoxes()
+{
+    val marked = elementsMarked(kBoxMark);
+    const int count = marked["length"].as<int>();
+    for (int k = 0; k < count; ++k) {
+        val old = marked.call<val>("item", k);
+        const int box = std::stoi(old.call<std::string>("getAttribute", std::string(kBoxMark)));
+        if (openBoxes.value(box))
+            continue;
+        old.call<void>("removeAttribute", std::string(kBoxMark));
+        old.call<void>("setAttribute", std::string(kGoneMark), std::string());
+    }
+    for (auto it = openBoxes.begin(); it != openBoxes.end();)
+        it = it.value() ? std::next(it) : openBoxes.erase(it);
+    // Qt shows an element again as a later control's, each time: it is hidden again here.
+    val gone = elementsMarked(kGoneMark);
+    const int goneCount = gone["length"].as<int>();
+    for (int k = 0; k < goneCount; ++k) {
+        val old = gone.call<val>("item", k);
+        old.call<void>("removeAttribute", std::string("id"));
+        setAttribute(old, "aria-hidden", QStringLiteral("true"));
+        old.set("tabIndex", -1);
+    }
+}
+
+bool isGone(const val &target)
+{
+    return target.call<bool>("hasAttribute", std::string(kGoneMark));
+}
+
+// The container of the box's window in the page: where its live elements are, or else the
+// newest window's.
+val boxContainer(QAccessibleInterface *control)
+{
+    if (!control)
+        return val::null();
+    val target = elementOf(control);
+    if (!target.isNull() && !isGone(target))
+        return target["parentElement"];
+    for (int k = 0; k < control->childCount(); ++k) {
+        val container = boxContainer(control->child(k));
+        if (!container.isNull())
+            return container;
+    }
+    return val::null();
+}
+
 // A message box of the game has one button, OK. Once the box's window is up (Qt has given
 // its canvas the focus by then), the reader hears the box's text, finds itself on OK, and
 // Enter or Space closes the box.
@@ -211,11 +279,36 @@ void showBox(QObject *box)
     if (!control)
         return;
     say(control->text(QAccessible::Value));
+    retireGoneBoxes();
     QAccessibleInterface *ok = firstButton(control);
-    val okElement = ok ? elementOf(ok) : val::null();
-    if (okElement.isNull())
+    if (!ok)
         return;
-    val window = okElement["parentElement"];
+    val window = boxContainer(control);
+    if (window.isNull()) {
+        val containers = gameRoot().call<val>("querySelectorAll",
+                                              std::string(".qt-window-a11y-container"));
+        const int count = containers["length"].as<int>();
+        if (count == 0)
+            return;
+        window = containers.call<val>("item", count - 1);
+    }
+    val okElement = elementOf(ok);
+    if (okElement.isNull() || isGone(okElement)
+        || okElement["tagName"].as<std::string>() != "BUTTON") {
+        okElement = element("button");
+        okElement.set("id", elementId(ok).toStdString());
+        okElement.set("textContent", ok->text(QAccessible::Name).toStdString());
+        window.call<void>("appendChild", okElement);
+    }
+    const int shown = ++boxesShown;
+    openBoxes.insert(shown, box);
+    val children = window["children"];
+    const int count = children["length"].as<int>();
+    for (int k = 0; k < count; ++k) {
+        val child = children.call<val>("item", k);
+        if (!isGone(child))
+            child.call<void>("setAttribute", std::string(kBoxMark), std::to_string(shown));
+    }
     // A dialog, not an alert: Orca 48 takes an alert that appears as news to be told at
     // once, cuts off what it was saying (the turn that won, the box's own text in the log)
     // and goes into the box's text as into a field to type in.
@@ -355,6 +448,28 @@ void focusControl(const std::string &id)
     }
 }
 
+// A press on the element of a button of the game's (a handle, a button, a box's OK) presses
+// the visible control of the element's identifier, in the box that is open if one is:
+// whether there was one.
+bool pressControl(const std::string &id)
+{
+    const QString wanted = QString::fromStdString(id);
+    QWidget *box = QApplication::activeModalWidget();
+    for (QWidget *widget : QApplication::allWidgets()) {
+        if (!widget->isVisible() || !widget->isEnabled() || (box && widget->window() != box))
+            continue;
+        QAccessibleInterface *control = QAccessible::queryAccessibleInterface(widget);
+        if (!control || elementId(control) != wanted)
+            continue;
+        QAccessibleActionInterface *actions = control->actionInterface();
+        if (!actions || !actions->actionNames().contains(QAccessibleActionInterface::pressAction()))
+            return false;
+        actions->doAction(QAccessibleActionInterface::pressAction());
+        return true;
+    }
+    return false;
+}
+
 // The elements' identifiers of the controls Tab stops at in the game's active window, in the
 // window's own order, one a line.
 std::string tabOrder()
@@ -390,6 +505,7 @@ std::string focusedControl()
 EMSCRIPTEN_BINDINGS(lork_focus)
 {
     emscripten::function("lorkFocusControl", &lork::focusControl);
+    emscripten::function("lorkPressControl", &lork::pressControl);
     emscripten::function("lorkFocusedControl", &lork::focusedControl);
     emscripten::function("lorkTabOrder", &lork::tabOrder);
 }

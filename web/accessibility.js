@@ -89,6 +89,20 @@
     for (const type of ['keydown', 'keypress', 'keyup'])
         document.addEventListener(type, keepForTheControl, true);
 
+    // A press on a button's element, by a key or by a reader, goes to the game's control of
+    // the element's identifier (accessibility.cpp): Qt's platform would find the control by
+    // an address that a later box's control may have taken over.
+    document.addEventListener('click', event => {
+        const control = event.composedPath()[0];
+        if (!(control instanceof Element) || control.tagName !== 'BUTTON' || !control.id ||
+            !control.closest('.qt-window-a11y-container') || !Module.lorkPressControl)
+            return;
+        if (Module.lorkPressControl(control.id)) {
+            event.stopPropagation();
+            event.preventDefault();
+        }
+    }, true);
+
     // Qt moves the focus to a window's canvas, or to its hidden text field (a child of the
     // body), as its windows come and go; an element the game holds (a box's OK,
     // accessibility.cpp) takes it back, until the player goes on to something else, by the

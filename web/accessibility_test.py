@@ -22,7 +22,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import serve  # noqa: E402
-from browser_test import TIMEOUT, Browser  # noqa: E402
+from browser_test import TIMEOUT, WINDOWS_JS, Browser  # noqa: E402
 
 SOURCE = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 HANDLE_NAME = re.compile(r"^Ручка (\d+) (стоит|лежит)$")
@@ -30,6 +30,16 @@ LEVELS = ("Легко!", "Сложно", "Очень сложно")
 # Qt keeps its windows, and the elements that stand for their controls, in a shadow tree.
 GAME = "document.getElementById('qt-shadow-container').shadowRoot"
 SPOKEN = "Array.from(document.querySelectorAll('#lork-spoken p'), p => p.textContent)"
+# Whether the page's focus is on an OK of a box, and what has it, with how many elements of
+# the game share its identifier.
+BOX_OK_JS = f"({GAME}.activeElement || {{}}).textContent === 'OK'"
+FOCUSED_JS = f"""(() => {{
+    const a = {GAME}.activeElement || document.activeElement;
+    if (!a) return 'nothing';
+    const twins = a.id ? {GAME}.querySelectorAll('[id="' + CSS.escape(a.id) + '"]').length : 0;
+    return a.tagName + ' id=' + JSON.stringify(a.id) + ' text=' + JSON.stringify(a.textContent)
+        + ' label=' + JSON.stringify(a.ariaLabel) + ' elements with its id: ' + twins;
+}})()"""
 
 failures = []
 
@@ -65,9 +75,9 @@ class Reader:
         tab.call("Accessibility.enable")
         tab.call("DOM.enable")
 
-    def wait_for(self, expression, what):
+    def wait_for(self, expression, what, timeout=TIMEOUT):
         return self.tab.wait_for(f"(() => {{ try {{ return {expression}; }}"
-                                 " catch (e) { return false; } })()", what)
+                                 " catch (e) { return false; } })()", what, timeout)
 
     def controls(self):
         """The tree's nodes that a reader meets: role, name, tick, focus and DOM node."""
@@ -145,6 +155,34 @@ class Reader:
     def box_closed(self, what):
         self.wait_for(f"!Array.from({GAME}.querySelectorAll('.qt-window-a11y-container"
                       " button')).some(b => b.textContent === 'OK')", what)
+
+
+def keyed_box(reader, key, wait=5):
+    """Closes the box that is open with `key`, pressed once its OK has the focus. None where
+    that went as it should; else what had the focus and whether the key closed the box (the
+    box is then closed with Escape, so that a session goes on)."""
+    one_window = f"({WINDOWS_JS}).length === 1"
+    try:
+        reader.wait_for(BOX_OK_JS, "the box's OK focused", wait)
+        on_ok = True
+    except RuntimeError:
+        on_ok = False
+    focused = reader.tab.evaluate(FOCUSED_JS)
+    key()
+    try:
+        reader.wait_for(one_window, "the box closed by the key", wait)
+        closed = True
+    except RuntimeError:
+        closed = False
+    if on_ok and closed:
+        time.sleep(0.2)
+        return None
+    if not closed:
+        reader.key("Escape", "Escape", 27, "")
+        reader.wait_for(one_window, "the box closed with Escape")
+    time.sleep(0.2)
+    return (f"{'the OK' if on_ok else 'not the OK'} had the focus ({focused}); "
+            f"the key {'closed' if closed else 'did not close'} the box")
 
 
 def turned(before, after, handle):
@@ -322,6 +360,35 @@ def a_game_to_the_win(reader):
     check(won and won[-1] == len(turns), f"the hint's last turn opened the lock (wins at {won})")
 
 
+def boxes_in_a_row(reader, count=24):
+    """Box after box in one session, each hint box closed from the keyboard (Enter and Space
+    by turns) and a handle turned between them: every box's OK has the focus and its key
+    closes it at once."""
+    prefix = game_text("control/solutionhint.h", "kHintPrefix")
+    missed = []
+    for k in range(count):
+        handle = 1 + (5 * k) % 16
+        # The log keeps its last lines only: a new one is told by the last line.
+        last = (reader.spoken() or [None])[-1]
+        reader.press(reader.handles()[handle])
+        reader.wait_for(f"{SPOKEN}.slice(-1)[0] !== {json.dumps(last)}",
+                        f"the turn of handle {handle} said")
+        if said_board(reader.spoken()[-1]) in ([], list(range(1, 17))):
+            # The turn opened the lock: its box comes once the sentence has been said.
+            reader.wait_for(f"({WINDOWS_JS}).length > 1", "the win box")
+            outcome = keyed_box(reader, reader.space)
+            if outcome:
+                missed.append(f"the win: {outcome}")
+        reader.press(reader.one("button", "Открыть"))
+        reader.wait_for(f"({WINDOWS_JS}).length > 1 && {SPOKEN}.slice(-1)[0].startsWith("
+                        f"{json.dumps(prefix)})", "the hint box")
+        outcome = keyed_box(reader, reader.enter if k % 2 == 0 else reader.space)
+        if outcome:
+            missed.append(f"box {k + 1}: {outcome}")
+    check(not missed, f"{count} hint boxes in a row, each closed at once by Enter or Space on"
+                      f" its focused OK ({missed})")
+
+
 def main():
     if len(sys.argv) != 2:
         print(__doc__)
@@ -341,7 +408,8 @@ def main():
                             ".length >= 19", "the tree of the game's window, with no button"
                             " pressed first")
             for step in (the_tree_at_the_start, tab_from_the_drawing, a_press_of_handle_8,
-                         space_on_a_handle, a_click_on_a_level_box, a_game_to_the_win):
+                         space_on_a_handle, a_click_on_a_level_box, a_game_to_the_win,
+                         boxes_in_a_row):
                 try:
                     step(reader)
                 except Exception as error:  # noqa: BLE001 - the test reports what broke, and fails
