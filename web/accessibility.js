@@ -20,8 +20,8 @@
             return;
         event.stopPropagation();
         const control = path[0];
-        if (event.key === 'Tab' && !event.shiftKey && !event.altKey && !event.ctrlKey) {
-            if (event.type === 'keydown' && tabOn(control))
+        if (event.key === 'Tab' && !event.altKey && !event.ctrlKey && !event.metaKey) {
+            if (event.type === 'keydown' && tabOn(control, event.shiftKey))
                 event.preventDefault();
             return;
         }
@@ -37,7 +37,8 @@
     // Tab goes through the window's controls in the window's own order, from the one it
     // entered at, round to the one before it, and then leaves the game for what follows it
     // on the page, as the browser's own Tab would have: no control is left out for being
-    // before the one the game had the focus on.
+    // before the one the game had the focus on. Shift+Tab goes the other way round, and then
+    // to what comes before the game.
     const walk = {entry: null};
     // The elements of the window's controls that Tab stops at in the game, in its order
     // (accessibility.cpp gives it; the handles take no Tab there, nor here).
@@ -48,15 +49,19 @@
             element && element.closest('.qt-window-a11y-container') === container &&
             element.tabIndex >= 0 && !element.disabled);
     }
-    function afterTheGame(control) {
+    // The element of the page the browser's Tab (or Shift+Tab) would go to from the game.
+    function besideTheGame(control, backwards) {
         const host = control.getRootNode().host;
         if (!host)
             return null;
-        return Array.from(document.querySelectorAll('a[href], button, input, select, textarea, [tabindex]'))
-            .find(element => element.tabIndex >= 0 &&
-                  (host.compareDocumentPosition(element) & Node.DOCUMENT_POSITION_FOLLOWING) &&
-                  !(host.compareDocumentPosition(element) & Node.DOCUMENT_POSITION_CONTAINED_BY) &&
-                  element.parentElement !== document.body) || null;
+        const side = backwards ? Node.DOCUMENT_POSITION_PRECEDING : Node.DOCUMENT_POSITION_FOLLOWING;
+        const candidates = Array.from(document.querySelectorAll('a[href], button, input, select, textarea, [tabindex]'))
+            .filter(element => element.tabIndex >= 0 &&
+                    (host.compareDocumentPosition(element) & side) &&
+                    !(host.compareDocumentPosition(element) & Node.DOCUMENT_POSITION_CONTAINED_BY) &&
+                    !(host.compareDocumentPosition(element) & Node.DOCUMENT_POSITION_CONTAINS) &&
+                    element.parentElement !== document.body);
+        return (backwards ? candidates[candidates.length - 1] : candidates[0]) || null;
     }
     function focusOn(element) {
         element.focus();
@@ -64,21 +69,24 @@
             Module.lorkFocusControl(element.id);
     }
     // Whether the Tab on control was the game's to take (a window of more than one control).
-    function tabOn(control) {
+    function tabOn(control, backwards) {
         const container = control.closest('.qt-window-a11y-container');
         const controls = container ? tabbable(container) : [];
         const here = controls.indexOf(control);
         if (here < 0 || controls.length < 2)
             return false;
-        if (!walk.entry || !walk.entry.isConnected || controls.indexOf(walk.entry) < 0)
+        if (!walk.entry || !walk.entry.isConnected || controls.indexOf(walk.entry) < 0 ||
+            walk.backwards !== backwards) {
             walk.entry = control;
-        const next = controls[(here + 1) % controls.length];
+            walk.backwards = backwards;
+        }
+        const next = controls[(here + (backwards ? controls.length - 1 : 1)) % controls.length];
         if (next !== walk.entry) {
             focusOn(next);
             return true;
         }
         walk.entry = null;
-        const away = afterTheGame(control);
+        const away = besideTheGame(control, backwards);
         if (away)
             away.focus();
         else

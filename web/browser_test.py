@@ -192,10 +192,15 @@ class Tab:
         for kind in ("mousePressed", "mouseReleased"):
             self.call("Input.dispatchMouseEvent", type=kind, x=x, y=y, button="left", clickCount=1)
 
-    def key(self, key, code, keycode):
+    def key(self, key, code, keycode, modifiers=0):
         for kind in ("keyDown", "keyUp"):
             self.call("Input.dispatchKeyEvent", type=kind, key=key, code=code,
-                      windowsVirtualKeyCode=keycode, nativeVirtualKeyCode=keycode)
+                      windowsVirtualKeyCode=keycode, nativeVirtualKeyCode=keycode,
+                      modifiers=modifiers)
+
+    def tab(self, backwards=False):
+        """Tab, or Shift+Tab, as the keyboard gives it."""
+        self.key("Tab", "Tab", 9, 8 if backwards else 0)
 
     def navigate(self, url):
         self.call("Page.navigate", url=url)
@@ -260,6 +265,15 @@ class FirefoxTab:
             "type": "pointer", "id": "mouse", "parameters": {"pointerType": "mouse"},
             "actions": [{"type": "pointerMove", "x": int(round(x)), "y": int(round(y))},
                         {"type": "pointerDown", "button": 0}, {"type": "pointerUp", "button": 0}]}])
+
+    def tab(self, backwards=False):
+        """Tab, or Shift+Tab, as the keyboard gives it."""
+        shift, tab = "\ue008", "\ue004"
+        keys = [{"type": "keyDown", "value": tab}, {"type": "keyUp", "value": tab}]
+        if backwards:
+            keys = [{"type": "keyDown", "value": shift}, *keys, {"type": "keyUp", "value": shift}]
+        self.call("input.performActions", context=self.context,
+                  actions=[{"type": "key", "id": "keyboard", "actions": keys}])
 
     def close(self):
         self.socket.close()
@@ -868,45 +882,57 @@ FOCUS_JS = """(function () {
 })()"""
 
 
+def tab_walk(game, start=None, backwards=False):
+    """From the drawing, with the game's focus first on `start` if named, Tab (Shift+Tab
+    if backwards) goes through every control of the window in its own order (the other way
+    round), from wherever the game's focus was, with the game's focus (its drawn frame) on
+    the control the page's focus is on, and then leaves the game: forwards for the page's
+    link after it, backwards for the page itself, nothing being before it."""
+    game.tab.wait_for("!!document.getElementById('qt-shadow-container').shadowRoot"
+                      ".getElementById('QApplication.Form1.Command1')", "the window's mirror")
+    if start:
+        game.tab.evaluate("window.lorkModule.lorkFocusControl(%s)" % json.dumps(start))
+    # A walk before may have left the page scrolled down to its link.
+    game.tab.evaluate("window.scrollTo({top: 0, behavior: 'instant'})")
+    game.tab.wait_for("window.scrollY === 0", "the page scrolled to its top")
+    window = game.main_window()
+    # The window's title, a label: a click there gives the drawing the page's focus.
+    game.tab.click(window["x"] + window["width"] / 2, window["y"] + 10)
+    time.sleep(0.2)
+    # The control the page's focus is on before the first Tab, if any, is where the walk
+    # starts; then each Tab's, until the focus is on no control of the window.
+    steps = [game.tab.evaluate(FOCUS_JS)]
+    while len(steps) <= len(TAB_ORDER) + 1 and (len(steps) == 1 or steps[-1]["page"] in TAB_ORDER):
+        before = steps[-1]["page"]
+        game.tab.tab(backwards)
+        game.tab.wait_for("(%s).page !== %s" % (FOCUS_JS, json.dumps(before)),
+                          "the focus moved by Tab")
+        time.sleep(0.2)
+        steps.append(game.tab.evaluate(FOCUS_JS))
+    walked = [step for step in steps[:-1] if step["page"] in TAB_ORDER]
+    visited = [step["page"] for step in walked]
+    order = TAB_ORDER[::-1] if backwards else TAB_ORDER
+    at = order.index(visited[0]) if visited else 0
+    return (visited == order[at:] + order[:at]
+            and all(step["game"] == step["page"] for step in walked)
+            and steps[-1]["page"] == ("BODY" if backwards else "A SOURCES.txt"),
+            [(s["page"].split(".")[-1], s["game"].split(".")[-1]) for s in steps])
+
+
 def keyboard(new_tab, close_tab, url, pictures):
-    """From the drawing, Tab goes through every control of the window in its own order,
-    starting wherever the game's focus was, with the game's focus (its drawn frame) on the
-    control the page's focus is on, and only then leaves the game."""
-    for start in (None, "QApplication.Form1.ch2"):
+    for start, backwards in ((None, False), ("QApplication.Form1.ch2", False),
+                             ("QApplication.Form1.Command2", True)):
         game = Game(new_tab(), pictures)
         # As the page of the window a player types in: a headless tab has no focus of its own.
         game.tab.call("Emulation.setFocusEmulationEnabled", enabled=True)
         game.load(url)
         game.tab.wait_for("(%s).then(function (held) { return !held; })" % LOCK_HELD_JS,
                           "the lock given up by the tab before", wait=True)
-        game.tab.wait_for("document.getElementById('QApplication.Form1.Command1') || "
-                          "document.getElementById('qt-shadow-container').shadowRoot"
-                          ".getElementById('QApplication.Form1.Command1')", "the window's mirror")
-        if start:
-            game.tab.evaluate("window.lorkModule.lorkFocusControl(%s)" % json.dumps(start))
-        window = game.main_window()
-        # The window's title, a label: a click there gives the drawing the page's focus.
-        game.tab.click(window["x"] + window["width"] / 2, window["y"] + 10)
-        time.sleep(0.2)
-        # The control the page's focus is on before the first Tab, if any, is where the walk
-        # starts; then each Tab's, until the focus is on no control of the window.
-        steps = [game.tab.evaluate(FOCUS_JS)]
-        while len(steps) <= len(TAB_ORDER) + 1 and (len(steps) == 1 or steps[-1]["page"] in TAB_ORDER):
-            before = steps[-1]["page"]
-            game.tab.key("Tab", "Tab", 9)
-            game.tab.wait_for("(%s).page !== %s" % (FOCUS_JS, json.dumps(before)),
-                              "the focus moved by Tab")
-            time.sleep(0.2)
-            steps.append(game.tab.evaluate(FOCUS_JS))
-        walked = [step for step in steps[:-1] if step["page"] in TAB_ORDER]
-        visited = [step["page"] for step in walked]
-        at = TAB_ORDER.index(visited[0]) if visited and visited[0] in TAB_ORDER else 0
-        check(visited == TAB_ORDER[at:] + TAB_ORDER[:at]
-              and all(step["game"] == step["page"] for step in walked)
-              and steps[-1]["page"] not in TAB_ORDER,
-              f"Tab from the drawing{' (the game on a level box)' if start else ''} goes "
-              f"through the window's controls in its order, the game's focus on each, and then "
-              f"to no control of the window ({[(s['page'].split('.')[-1], s['game'].split('.')[-1]) for s in steps]})")
+        walked, steps = tab_walk(game, start, backwards)
+        check(walked, f"{'Shift+Tab' if backwards else 'Tab'} from the drawing"
+              f"{' (the game on ' + start.split('.')[-1] + ')' if start else ''} goes through "
+              f"the window's controls in its order{', backwards' if backwards else ''}, the "
+              f"game's focus on each, and then leaves the game ({steps})")
         close_tab(game.tab)
 
 
@@ -1115,6 +1141,11 @@ def in_firefox(folder, pictures):
         board, _ = game.load(url)
         check(game.board_file() == file_of(expected) and board == OPENING,
               "in Firefox a reload keeps the board file and starts from the opening pattern")
+        for backwards in (False, True):
+            walked, steps = tab_walk(game, backwards=backwards)
+            check(walked, f"in Firefox {'Shift+Tab' if backwards else 'Tab'} from the drawing "
+                  f"goes through the window's controls in its order, the game's focus on each, "
+                  f"and then leaves the game ({steps})")
     server.shutdown()
     server.server_close()
 
