@@ -974,6 +974,17 @@ def offline(folder, pictures):
               "with the server gone the page opens again and a turn is played and saved")
 
 
+def replace_file(path, data):
+    """Writes data over path as a server's new release would, its time of change at least a
+    second later than the old file's: the server answers a browser's "changed since" by the
+    second, and a release written within the second of the one before would pass for it."""
+    before = os.stat(path).st_mtime if os.path.exists(path) else 0
+    with open(path, "wb") as out:
+        out.write(data)
+    stamp = max(time.time(), int(before) + 1.0)
+    os.utime(path, (stamp, stamp))
+
+
 def marked_page(folder, mark):
     """The folder's index.html marked as release mark (and its compressed copies gone)."""
     page = os.path.join(folder, "index.html")
@@ -1002,8 +1013,7 @@ def write_worker(folder, mark, page):
     for suffix in (".br", ".gz"):
         if os.path.exists(worker + suffix):
             os.remove(worker + suffix)
-    with open(worker, "w", encoding="utf-8") as out:
-        out.write(head + "var files = " + json.dumps(hashes, indent=4) + ";\n" + tail)
+    replace_file(worker, (head + "var files = " + json.dumps(hashes, indent=4) + ";\n" + tail).encode())
 
 
 RELEASE_JS = "(document.getElementById('lork-release') || {}).textContent || null"
@@ -1018,8 +1028,7 @@ def release_replaced(folder, pictures):
         root = os.path.join(copy, "page")
         shutil.copytree(folder, root)
         page_a, page_b = marked_page(root, "A"), marked_page(root, "B")
-        with open(os.path.join(root, "index.html"), "wb") as out:
-            out.write(page_a)
+        replace_file(os.path.join(root, "index.html"), page_a)
         write_worker(root, "A", page_a)
         handler = functools.partial(serve.PageHandler, directory=root)
         server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
@@ -1043,8 +1052,7 @@ def release_replaced(folder, pictures):
             check(game.tab.evaluate(CACHES_JS, wait=True) == "lork-A",
                   "a worker whose files are not all of its release is not taken")
             # The whole of release B on the server.
-            with open(os.path.join(root, "index.html"), "wb") as out:
-                out.write(page_b)
+            replace_file(os.path.join(root, "index.html"), page_b)
             game.load(url)
             check(game.tab.evaluate(RELEASE_JS) == "A",
                   "while release A's tab is open, it is release A's page that opens")
