@@ -8,8 +8,8 @@ usage: keyboard_soak.py [--rounds N] FOLDER   (the unpacked page, as scripts/web
 Each round, in headless Chromium, is a reverse deal, the hint box closed with Enter, and the
 hinted turns pressed to the win, whose box is closed with Space (boxes that a deal brings
 on its way are closed with Enter). For every box it notes whether the page's focus was on
-the box's own OK, and whether the key closed the box at once. It takes about a quarter of
-a minute a round, so it is no part of the test stage; web/accessibility_test.py keeps a
+the box's own OK, and whether the key closed the box at once. It takes some seconds a
+round, so it is no part of the test stage; web/accessibility_test.py keeps a
 shorter run of the same boxes.
 """
 import argparse
