@@ -185,9 +185,11 @@ $(emcc --version 2>/dev/null | head -n 1)"
 # platform does not build without it, though the window is drawn on a 2D canvas.
 # Besides, what the game never uses in the browser: item models and views, the settings,
 # MIME types, translations, the XML and HTML parsers, and the widgets and dialogs it has
-# none of (a box's right-click menu keeps the menu and the clipboard), and the animations,
-# which nothing in the window has. Drag and drop, and so the XPM pictures it needs, stay:
-# the WebAssembly platform does not build without them.
+# none of (a box's right-click menu keeps the menu and the clipboard), the animations and
+# their easing curves, which nothing in the window has, the "What's This?" help, and the
+# loading of libraries at run time (the page is one program, its plugins built in). Drag
+# and drop, and so the XPM pictures it needs, stay: the WebAssembly platform does not build
+# without them.
 features_off="dbus network sql xml printsupport concurrent vulkan $lork_qt_features_off
     itemmodel proxymodel sortfilterproxymodel identityproxymodel transposeproxymodel
     concatenatetablesproxymodel stringlistmodel standarditemmodel mimetype mimetype_database
@@ -199,7 +201,7 @@ features_off="dbus network sql xml printsupport concurrent vulkan $lork_qt_featu
     stackedwidget formlayout lineedit spinbox tabbar tabwidget combobox fontcombobox
     toolbutton toolbar groupbox mainwindow resizehandler menubar abstractslider slider
     scrollbar scrollarea textedit rubberband statustip colordialog filedialog fontdialog
-    inputdialog fscompleter undoview animation"
+    inputdialog fscompleter undoview animation easingcurve whatsthis library"
 # Qt embeds two fonts for the browser, which has none of its own to give it; the game shows
 # Russian and plain Latin text (its captions and messages, Qt's own words in a box's menu,
 # and the system's reasons, which the browser's C library gives in English), so the fonts
