@@ -264,7 +264,6 @@ cut_freetype() {
 prepare_qt() {
     cut_fonts "$1" && cut_style_images "$1" && cut_freetype "$1"
 }
-lork_qt_prepare=prepare_qt
 qt_options="-GNinja -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=OFF -DFEATURE_optimize_size=ON
     -DQT_QMAKE_TARGET_MKSPEC=wasm-emscripten -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=$host_cmake_dir
     -DCMAKE_TOOLCHAIN_FILE=$EMSDK/cmake/Modules/Platform/Emscripten.cmake
@@ -276,25 +275,73 @@ qt_options="-GNinja -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=OFF -DFEATURE
 # shellcheck disable=SC2086
 qt_options="$qt_options$(lork_qt_off_options $features_off)"
 layout="licenses/ source-version compiler"
-key=$(printf '%s\n' "$qt_source_version" "$qt_options" "$compiler" "$layout" "$font_ranges" "$mono_ranges" "$style_images" "$freetype_modules" |
-    sha256sum | cut -c1-16)
+# qt_key OPTIONS...: the name of the Qt built with these configure options, in its cache.
+qt_key() {
+    printf '%s\n' "$qt_source_version" "$*" "$compiler" "$layout" "$font_ranges" "$mono_ranges" "$style_images" \
+        "$freetype_modules" | sha256sum | cut -c1-16
+}
+key=$(qt_key "$qt_options")
 qt_prefix=$cache/qt-$qt_source_version-$key
 
-# build_qt WORK: Qt built and installed in the cache, for lork_qt_stage.
+# build_qt WORK: Qt built and installed in the cache, for lork_qt_stage: building_options
+# into building_prefix.
 build_qt() {
     # shellcheck disable=SC2086
-    lork_qt_build "$1" "$1/qt6-base" "$qt_prefix" "$jobs" $qt_options
+    lork_qt_build "$1" "$1/qt6-base" "$building_prefix" "$jobs" $building_options
     # shellcheck disable=SC2086
-    printf '%s\n' $qt_options | sed "s|$host_cmake_dir|HOST_CMAKE_DIR|" >"$qt_prefix/licenses/configure-line.txt"
-    printf '%s\n' "$compiler" >"$qt_prefix/compiler"
+    printf '%s\n' $building_options | sed "s|$host_cmake_dir|HOST_CMAKE_DIR|" \
+        >"$building_prefix/licenses/configure-line.txt"
+    printf '%s\n' "$compiler" >"$building_prefix/compiler"
 }
+building_options=$qt_options building_prefix=$qt_prefix
+lork_qt_prepare=prepare_qt
 lork_qt_stage "$cache" "$qt_prefix" "$qt_source_version" "$key" WebAssembly build_qt
+
+# The same Qt again for the game that pauses by the browser's own stack switching (JSPI),
+# in a folder of its own (the cache keeps one Qt a folder). Its exceptions are
+# WebAssembly's own: emscripten's others go through JavaScript, and the browser cannot
+# pause a stack with JavaScript in it. Qt 6.8.2 looks for the stack switching under its
+# first, withdrawn name (WebAssembly.Function) only: web/qt-wasm-suspending.patch lets it
+# find today's (WebAssembly.Suspending), and lets the browser's events and the window's
+# accessible buttons enter the game in a way that may pause it (a box waiting for the
+# player). The asyncify Qt above needs none of it.
+qt_patch=$lork_tree/web/qt-wasm-suspending.patch
+jspi_cache=$cache/jspi
+mkdir -p -- "$jspi_cache"
+jspi_options="$qt_options -DFEATURE_wasm_exceptions=ON"
+jspi_key=$(qt_key "$jspi_options" "$(cat "$qt_patch")")
+jspi_prefix=$jspi_cache/qt-$qt_source_version-$jspi_key
+prepare_jspi_qt() {
+    patch -d "$1" -p1 --forward --batch <"$qt_patch" >/dev/null && prepare_qt "$1"
+}
+building_options=$jspi_options building_prefix=$jspi_prefix
+lork_qt_prepare=prepare_jspi_qt
+lork_qt_stage "$jspi_cache" "$jspi_prefix" "$qt_source_version" "$jspi_key" "WebAssembly with JSPI" build_qt
 if $qt_only; then
     lork_stage_report 0
     exit 0
 fi
 
 # --- game and pack ----------------------------------------------------------------------
+# configure_game BUILD QT_PREFIX CMAKE_OPTION...: the game for size, as its Qt is: -Oz when
+# compiling, and for binaryen's passes at the link.
+configure_game() {
+    _cg_build=$1 _cg_qt=$2
+    shift 2
+    cmake -S . -B "$_cg_build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DLORK_WERROR="$(lork_werror)" \
+        -DCMAKE_CXX_FLAGS_RELEASE="-Oz -DNDEBUG" -DCMAKE_C_FLAGS_RELEASE="-Oz -DNDEBUG" \
+        -DCMAKE_TOOLCHAIN_FILE="$_cg_qt/lib/cmake/Qt6/qt.toolchain.cmake" "$@" >"$_cg_build-configure.log" 2>&1 || {
+        cat "$_cg_build-configure.log"
+        exit 1
+    }
+    rm -f -- "$_cg_build-configure.log"
+}
+# lork.js and lork.wasm, for a browser with JSPI, against the second Qt; then the game
+# for the others (lork-asyncify.js and .wasm), its tests, and the page, which takes both.
+lork_game_stage "$build-jspi" "$jspi_prefix"
+configure_game "$build-jspi" "$jspi_prefix" -DLORK_JSPI=ON -DBUILD_TESTING=OFF
+cmake --build "$build-jspi" --parallel "$jobs" --target lork
+lork_stage_end
 lork_game_stage "$build" "$qt_prefix"
 # In the chroot there is no git of this tree: the release tarball and the commit are made
 # on this machine's side (see above).
@@ -304,15 +351,8 @@ if [ -f "$build/source/lork-$version.tar.xz" ]; then
     tarball=$lork_tree/$build/source/lork-$version.tar.xz
     [ -n "$commit" ] || commit=$(cat "$build/source/commit" 2>/dev/null || true)
 fi
-# The game for size, as its Qt is: -Oz when compiling, and for binaryen's passes at the link.
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DLORK_WERROR="$(lork_werror)" -DBUILD_TESTING="$run_tests" \
-    -DCMAKE_CXX_FLAGS_RELEASE="-Oz -DNDEBUG" -DCMAKE_C_FLAGS_RELEASE="-Oz -DNDEBUG" \
-    -DCMAKE_TOOLCHAIN_FILE="$qt_prefix/lib/cmake/Qt6/qt.toolchain.cmake" \
-    -DLORK_SOURCE_COMMIT="$commit" -DLORK_SOURCE_TARBALL="$tarball" >"$build-configure.log" 2>&1 || {
-    cat "$build-configure.log"
-    exit 1
-}
-rm -f -- "$build-configure.log"
+configure_game "$build" "$qt_prefix" -DBUILD_TESTING="$run_tests" -DLORK_WEB_JSPI_BUILD="$lork_tree/$build-jspi" \
+    -DLORK_SOURCE_COMMIT="$commit" -DLORK_SOURCE_TARBALL="$tarball"
 cmake --build "$build" --parallel "$jobs"
 lork_stage_end
 
@@ -323,7 +363,9 @@ cmake --install "$build" --prefix "$page/$name" >/dev/null
 # Each file the page loads that is larger than a network packet goes compressed beside it,
 # for a server to send the browser that takes it (web/serve.py does): lork.wasm.br and
 # lork.wasm.gz beside lork.wasm. The source tarball and the icons are compressed already.
-loaded_raw=0 loaded_gzip=0 loaded_brotli=0
+# What the page loads is counted for a browser with JSPI (lork.wasm) and without
+# (lork-asyncify.wasm): each loads one of the two builds.
+loaded_raw=0 loaded_gzip=0 loaded_brotli=0 other_raw=0 other_gzip=0 other_brotli=0
 for file in $(cd "$page/$name" && find . -type f ! -name '*.xz' ! -name '*.png' -size +1400c | LC_ALL=C sort); do
     file=$page/$name/${file#./}
     gzip -9 -n -k -- "$file"
@@ -331,9 +373,21 @@ for file in $(cd "$page/$name" && find . -type f ! -name '*.xz' ! -name '*.png' 
     case $file in
     */source/* | */licenses/* | */COPYING.txt | */SOURCES.txt) ;;
     *)
-        loaded_raw=$((loaded_raw + $(wc -c <"$file")))
-        loaded_gzip=$((loaded_gzip + $(wc -c <"$file.gz")))
-        loaded_brotli=$((loaded_brotli + $(wc -c <"$file.br")))
+        raw=$(wc -c <"$file") zipped=$(wc -c <"$file.gz") brotli=$(wc -c <"$file.br")
+        case $file in
+        */lork-asyncify.*) ;;
+        *)
+            loaded_raw=$((loaded_raw + raw)) loaded_gzip=$((loaded_gzip + zipped))
+            loaded_brotli=$((loaded_brotli + brotli))
+            ;;
+        esac
+        case $file in
+        */lork.js | */lork.wasm) ;;
+        *)
+            other_raw=$((other_raw + raw)) other_gzip=$((other_gzip + zipped))
+            other_brotli=$((other_brotli + brotli))
+            ;;
+        esac
         ;;
     esac
 done
@@ -346,10 +400,13 @@ find "$page/$name" -exec touch -h -d "@$stamp" {} +
     tar --no-recursion --numeric-owner --owner=0 --group=0 --mode=u+rwX,go+rX,go-w -T - -cf - |
     xz --format=xz --check=crc64 -9 --threads=1 -c >"../$name.tar.xz")
 packed=$build/$name.tar.xz
-wasm=$page/$name/lork.wasm
-echo "$packed: $(wc -c <"$packed") bytes; lork.wasm $(wc -c <"$wasm") bytes," \
-    "$(wc -c <"$wasm.gz") with gzip, $(wc -c <"$wasm.br") with brotli; what the page loads" \
-    "$loaded_raw bytes, $loaded_gzip with gzip, $loaded_brotli with brotli"
+echo "$packed: $(wc -c <"$packed") bytes"
+for wasm in lork lork-asyncify; do
+    wasm=$page/$name/$wasm.wasm
+    echo "${wasm##*/} $(wc -c <"$wasm") bytes, $(wc -c <"$wasm.gz") with gzip, $(wc -c <"$wasm.br") with brotli"
+done
+echo "what the page loads with JSPI $loaded_raw bytes, $loaded_gzip with gzip, $loaded_brotli with brotli;" \
+    "without $other_raw bytes, $other_gzip with gzip, $other_brotli with brotli"
 lork_stage_end
 
 if $run_tests; then

@@ -310,17 +310,22 @@ def a_game_to_the_win(reader):
     the box's OK has the focus, and Space closes it."""
     win = game_text("board/handleturn.h", "kWinMessage")
     prefix = game_text("control/solutionhint.h", "kHintPrefix")
-    lines = len(reader.spoken())
-    reader.press(reader.one("button", "Обратное"))
-    # The deal's turns may open the lock on their way; the win box holds the deal until it
-    # has gone.
-    deadline = time.monotonic() + TIMEOUT
-    while True:
-        spoken = close_win_boxes(reader, lines, win, reader.enter)
-        dealt = spoken and spoken[-1].startswith("Обратная расстановка. ")
-        if dealt or time.monotonic() > deadline:
+    # A deal whose turns cancel leaves the lock open, with no hint to read: then it deals
+    # again.
+    for _ in range(20):
+        lines = len(reader.spoken())
+        reader.press(reader.one("button", "Обратное"))
+        # The deal's turns may open the lock on their way; the win box holds the deal until
+        # it has gone.
+        deadline = time.monotonic() + TIMEOUT
+        while True:
+            spoken = close_win_boxes(reader, lines, win, reader.enter)
+            dealt = len(spoken) > lines and spoken[-1].startswith("Обратная расстановка. ")
+            if dealt or time.monotonic() > deadline:
+                break
+            time.sleep(0.1)
+        if not dealt or said_board(spoken[-1]) != list(range(1, 17)):
             break
-        time.sleep(0.1)
     check(spoken[-1].startswith("Обратная расстановка. ")
           and said_board(spoken[-1]) == standing(reader.handles()),
           f"the reverse deal says what it dealt ({spoken[-1]})")

@@ -25,6 +25,7 @@ import sys
 import tempfile
 import threading
 import time
+import urllib.parse
 import urllib.request
 import zlib
 
@@ -552,18 +553,22 @@ def main():
     folder = os.path.abspath(sys.argv[1])
     pictures = [read_bmp(os.path.join(folder, "pict", name)) for name in ("kol1.bmp", "kol2.bmp")]
 
-    handler = functools.partial(serve.PageHandler, directory=folder)
-    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
-    server.quiet = True
-    threading.Thread(target=server.serve_forever, daemon=True).start()
-    url = f"http://127.0.0.1:{server.server_address[1]}/"
-
+    # The game as Chromium gets it (built for its stack switching, JSPI), with every check;
+    # then, on a site of its own, the build for browsers without it (asyncify), asked for
+    # by the page's query, through the turns, boxes, tabs and failed saves.
     with Browser() as browser:
-        try:
-            session(browser, url, pictures)
-        except Exception as error:  # noqa: BLE001 - the test reports what broke, and fails
-            check(False, f"the session went through: {error}")
-    server.shutdown()
+        for game, query, whole in (("lork", "", True), ("lork-asyncify", "?asyncify", False)):
+            handler = functools.partial(serve.PageHandler, directory=folder)
+            server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+            server.quiet = True
+            threading.Thread(target=server.serve_forever, daemon=True).start()
+            url = f"http://127.0.0.1:{server.server_address[1]}/{query}"
+            try:
+                session(browser, url, pictures, game, whole)
+            except Exception as error:  # noqa: BLE001 - the test reports what broke, and fails
+                check(False, f"the session with {game}.wasm went through: {error}")
+            server.shutdown()
+            server.server_close()
     for run in (offline, release_replaced, slow_network, in_firefox):
         try:
             run(folder, pictures)
@@ -598,12 +603,15 @@ def settled_deal(game):
         time.sleep(0.1)
 
 
-def session(browser, url, pictures):
-    """The whole session a player might have: every check, in order."""
+def session(browser, url, pictures, game, whole):
+    """The whole session a player might have, with the page's build game: every check, in
+    order, or (whole false) those of the game itself, not of the page around it."""
     new_tab, close_tab = browser.new_tab, browser.close_tab
     first = Game(new_tab(), pictures)
     board, seconds = first.load(url)
-    timings["first load to the lock drawn"] = seconds
+    check(first.tab.evaluate("window.lorkGame") == game, f"the page loads {game}.wasm")
+    if whole:
+        timings["first load to the lock drawn"] = seconds
     paints = [first.tab.wait_for("window.lorkFirstPaint", "the first paint")]
     check(board == OPENING, f"the opening pattern is on screen ({board}), in {seconds:.2f} s")
     check(first.board_file() is None, "no board file before the first turn")
@@ -628,7 +636,8 @@ def session(browser, url, pictures):
     # A reload reads the folder back from the browser's storage.
     saved = first.board_file()
     board, seconds = first.load(url)
-    timings["reload to the lock drawn"] = seconds
+    if whole:
+        timings["reload to the lock drawn"] = seconds
     paints.append(first.tab.wait_for("window.lorkFirstPaint", "the first paint"))
     check(first.board_file() == saved, "the board file is the same after a reload")
     check(board == OPENING, "after a reload the window starts with the opening pattern")
@@ -678,7 +687,7 @@ def session(browser, url, pictures):
           f"the lock is open on screen and in the file ({board})")
     memory = first.tab.evaluate("window.lorkModule.HEAP8.buffer.byteLength")
     heap = first.tab.call("Runtime.getHeapUsage")
-    print(f"measure: first paint {paints[0]:.0f} ms, after a reload {paints[1]:.0f} ms; "
+    print(f"measure: {game}.wasm: first paint {paints[0]:.0f} ms, after a reload {paints[1]:.0f} ms; "
           f"WebAssembly memory {memory / 1048576:.1f} MiB, JavaScript heap "
           f"{heap['usedSize'] / 1048576:.1f} MiB used of {heap['totalSize'] / 1048576:.1f} MiB")
 
@@ -721,6 +730,8 @@ def session(browser, url, pictures):
 
     close_tab(third.tab)
     storage_failures(new_tab, close_tab, url, pictures)
+    if not whole:
+        return
     screen_sizes(new_tab, close_tab, url)
     keyboard(new_tab, close_tab, url, pictures)
     installable(new_tab, close_tab, url)
@@ -766,7 +777,7 @@ def storage_failures(new_tab, close_tab, url, pictures):
     """A save that does not reach the browser's storage is the save's failure: the game's
     box names the file in the browser's storage and says why, the handles stay as they
     were, and a reload finds the board the last kept save left."""
-    origin = url.rstrip("/")
+    origin = urllib.parse.urlsplit(url)._replace(path="", query="").geturl()
     for what, calls, reason in STORAGE_FAILURES:
         game = Game(new_tab(), pictures)
         game.load(url)
@@ -1141,6 +1152,8 @@ def in_firefox(folder, pictures):
         game = Game(firefox.tab, pictures)
         board, seconds = game.load(url)
         check(board == OPENING, f"in Firefox the opening pattern is on screen ({board}), in {seconds:.2f} s")
+        game_file = game.tab.evaluate("window.lorkGame")
+        check(game_file == "lork", f"Firefox gets lork.wasm, built for its stack switching ({game_file})")
         expected = flipped(OPENING, 8)
         game.click_handle(8)
         board = game.wait_for_board(lambda b: b == expected, "a turn of handle 8 in Firefox")
