@@ -448,10 +448,9 @@ void focusControl(const std::string &id)
     }
 }
 
-// A press on the element of a button of the game's (a handle, a button, a box's OK) presses
-// the visible control of the element's identifier, in the box that is open if one is:
-// whether there was one.
-bool pressControl(const std::string &id)
+// The press action of the visible control of the element's identifier, in the box that is
+// open if one is; none where there is no such control.
+QAccessibleActionInterface *pressable(const std::string &id)
 {
     const QString wanted = QString::fromStdString(id);
     QWidget *box = QApplication::activeModalWidget();
@@ -463,11 +462,26 @@ bool pressControl(const std::string &id)
             continue;
         QAccessibleActionInterface *actions = control->actionInterface();
         if (!actions || !actions->actionNames().contains(QAccessibleActionInterface::pressAction()))
-            return false;
-        actions->doAction(QAccessibleActionInterface::pressAction());
-        return true;
+            return nullptr;
+        return actions;
     }
-    return false;
+    return nullptr;
+}
+
+// Whether a press on the element of a button of the game's (a handle, a button, a box's OK)
+// has a control to press: the page asks first, as the press itself may pause the game (a
+// box that waits), and in the build that pauses by the browser's stack switching it
+// answers only once the game goes on.
+bool canPressControl(const std::string &id)
+{
+    return pressable(id) != nullptr;
+}
+
+// The press: the control of the element's identifier, as canPressControl() found it.
+void pressControl(const std::string &id)
+{
+    if (QAccessibleActionInterface *actions = pressable(id))
+        actions->doAction(QAccessibleActionInterface::pressAction());
 }
 
 // The elements' identifiers of the controls Tab stops at in the game's active window, in the
@@ -505,7 +519,9 @@ std::string focusedControl()
 EMSCRIPTEN_BINDINGS(lork_focus)
 {
     emscripten::function("lorkFocusControl", &lork::focusControl);
-    emscripten::function("lorkPressControl", &lork::pressControl);
+    emscripten::function("lorkCanPressControl", &lork::canPressControl);
+    // It may pause the game: a way in that may pause, where the browser switches stacks.
+    emscripten::function("lorkPressControl", &lork::pressControl, emscripten::async());
     emscripten::function("lorkFocusedControl", &lork::focusedControl);
     emscripten::function("lorkTabOrder", &lork::tabOrder);
 }

@@ -105,9 +105,10 @@
         if (!(control instanceof Element) || control.tagName !== 'BUTTON' || !control.id ||
             !control.closest('.qt-window-a11y-container') || !Module.lorkPressControl)
             return;
-        if (Module.lorkPressControl(control.id)) {
+        if (Module.lorkCanPressControl(control.id)) {
             event.stopPropagation();
             event.preventDefault();
+            Module.lorkPressControl(control.id);
         }
     }, true);
 
