@@ -56,8 +56,10 @@
         var wanted = pictures.filter(function(name) {
             return !FS.analyzePath("/pict/" + name).exists;
         });
+        // The page may have asked for them already, while the game was loading.
+        var asked = typeof window !== "undefined" && window.lorkPictures || {};
         return Promise.all(wanted.map(function(name) {
-            return fetch("pict/" + name).then(function(response) {
+            return (asked[name] || fetch("pict/" + name)).then(function(response) {
                 if (!response.ok)
                     throw new Error(response.status + " " + response.statusText);
                 return response.arrayBuffer();
