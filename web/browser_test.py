@@ -1116,18 +1116,16 @@ def slow_network(folder, pictures):
                       downloadThroughput=1600000 / 8, uploadThroughput=750000 / 8)
         started = time.monotonic()
         game.tab.call("Page.navigate", url=url)
-        seen = set()
         while time.monotonic() - started < 10 * TIMEOUT:
-            text = game.tab.evaluate("(document.getElementById('status') || {}).textContent")
-            seen.add(text)
             if game.tab.evaluate("window.lorkLoaded === true"):
                 break
             time.sleep(0.05)
         game.wait_for_board(lambda b: b == OPENING, "the lock drawn on a slow network")
         cold = game.tab.wait_for("window.lorkFirstPaint", "the first paint") / 1000
         steps = game.tab.evaluate("window.lorkProgress")
+        said = game.tab.evaluate("window.lorkLoadingSaid") or []
         check(len(steps) >= 3 and steps == sorted(steps) and steps[-1] == 100
-              and any("запускается" in (text or "") for text in seen),
+              and any("запускается" in text for text in said),
               f"on a slow network the bar goes up as lork.wasm comes ({len(steps)} steps, "
               f"{steps[:3]}…{steps[-1:]}) and then says the game starts")
         game.tab.evaluate("window.lorkOffline", wait=True)
