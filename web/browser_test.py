@@ -382,6 +382,12 @@ class Game:
         board = self.wait_for_board(lambda board: board is not None, "the lock drawn")
         return board, time.monotonic() - started
 
+    def scroll_to_top(self):
+        # Asked again until it holds: in Firefox a focus that moves just then (Qt's or the
+        # page's) may scroll the page once more, now and then.
+        self.tab.wait_for("(window.scrollTo({top: 0, behavior: 'instant'}), window.scrollY === 0)",
+                          "the page scrolled to its top")
+
     def windows(self):
         return self.tab.evaluate(WINDOWS_JS) or []
 
@@ -904,8 +910,7 @@ def tab_walk(game, start=None, backwards=False):
     if start:
         game.tab.evaluate("window.lorkModule.lorkFocusControl(%s)" % json.dumps(start))
     # A walk before may have left the page scrolled down to its link.
-    game.tab.evaluate("window.scrollTo({top: 0, behavior: 'instant'})")
-    game.tab.wait_for("window.scrollY === 0", "the page scrolled to its top")
+    game.scroll_to_top()
     window = game.main_window()
     # The window's title, a label: a click there gives the drawing the page's focus.
     game.tab.click(window["x"] + window["width"] / 2, window["y"] + 10)
@@ -1151,6 +1156,9 @@ def in_firefox(folder, pictures):
         board, seconds = game.load(url)
         check(board == OPENING, f"in Firefox the opening pattern is on screen ({board}), in {seconds:.2f} s")
         game_file = game.tab.evaluate("window.lorkGame")
+        # Firefox now and then scrolls the page down just after it has come up, the window
+        # partly above the view (2 runs in 49 at 1366×682; why was not found).
+        game.scroll_to_top()
         check(game_file == "lork", f"Firefox gets lork.wasm, built for its stack switching ({game_file})")
         expected = flipped(OPENING, 8)
         game.click_handle(8)
