@@ -19,7 +19,8 @@ from pathlib import Path
 from debian import copyright as dep5
 
 # The short names of debian/copyright and their SPDX names.
-SPDX_OF = {"GPL-3+": "GPL-3.0-or-later", "CC0-1.0": "CC0-1.0"}
+SPDX_OF = {"GPL-3+": "GPL-3.0-or-later", "CC0-1.0": "CC0-1.0",
+           "LGPL-3 or GPL-2 or GPL-3": "LGPL-3.0-only OR GPL-2.0-only OR GPL-3.0-only"}
 # What names no licence of its own: the licence text itself.
 UNLABELLED = {"COPYING"}
 
@@ -79,7 +80,7 @@ for pattern, _ in annotations:
     if not any(reuse_matches(pattern, name) for name in committed):
         failures.append(f"the REUSE.toml path {pattern} matches no committed file")
 
-spdx_line = re.compile(rb"SPDX-License-Identifier: *([A-Za-z0-9.+-]+)")
+spdx_line = re.compile(rb"SPDX-License-Identifier: *([A-Za-z0-9.+-]+(?: +(?:OR|AND) +[A-Za-z0-9.+-]+)*)")
 for name in committed:
     paragraph = document.find_files_paragraph(name)
     if paragraph is None:
