@@ -10,14 +10,18 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QByteArray>
 #include <QCoreApplication>
+#include <QEvent>
 #include <QHash>
 #include <QObject>
+#include <QPlatformSurfaceEvent>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 
 #include <emscripten/bind.h>
 #include <emscripten/html5.h>
@@ -31,6 +35,15 @@ namespace lork {
 namespace {
 
 using emscripten::val;
+
+// Nothing in the game is typed in, and a screen reader that finds the page's focus in a
+// field to type in passes its own keys on to it: Orca goes into focus mode, and its "x"
+// (the next check box) reaches the game as a letter. Qt's platform keeps a hidden text field
+// of its own in the page for an input method and gives it the page's focus whenever a
+// control of the game takes the focus. Asked for an input method it does not have (there is
+// none in the game), it makes no such field. Qt reads this as the application object is
+// made, which is after the program's own start-up and before anything of the game's.
+[[maybe_unused]] const bool noTextField = qputenv("QT_IM_MODULE", QByteArrayLiteral("none"));
 
 val document()
 {
@@ -192,8 +205,8 @@ bool isLive(const val &element)
     return !element.isNull() && !element.isUndefined() && element["isConnected"].as<bool>();
 }
 
-// Qt hands the page's focus around as its windows come and go: to a window's canvas, and to
-// a hidden text field of its own. An element that should have the focus (a box's OK) is
+// Qt hands the page's focus around as its windows come and go, to a window's canvas. An
+// element that should have the focus (a box's OK) is
 // held: accessibility.js gives it the focus back from Qt each time, until the player goes
 // on elsewhere or the element has gone.
 void holdFocus(val target)
@@ -414,10 +427,40 @@ bool afterFirstFrame(double, void *)
     return false;
 }
 
+// Qt's platform makes each window's drawing (a canvas) an element to type in, for the
+// clipboard's events, and gives it the page's focus as the window comes up and after a box:
+// a reader there is in a field to type in again. The game has no clipboard: each drawing is
+// made an ordinary element as soon as Qt has made it, before Qt first gives it the focus;
+// it still takes the focus from Qt (and the keys on it go to the game).
+class PlainDrawings : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::PlatformSurface && watched->isWindowType()
+            && static_cast<QPlatformSurfaceEvent *>(event)->surfaceEventType()
+                == QPlatformSurfaceEvent::SurfaceCreated) {
+            // Qt's platform files each window's canvas under "!qtwindow" and the window's id.
+            val canvas = val::module_property("specialHTMLTargets")[
+                "!qtwindow" + std::to_string(static_cast<QWindow *>(watched)->winId())];
+            if (!canvas.isUndefined() && !canvas.isNull()) {
+                canvas.set("contentEditable", std::string("false"));
+                canvas.set("tabIndex", -1);
+            }
+        }
+        return false;
+    }
+};
+
 // The game's window is shown by the time the event loop runs; the log is there before the
 // game's first sentence, or a reader would miss that sentence.
 void startScreenReaderSupport()
 {
+    QCoreApplication *application = QCoreApplication::instance();
+    application->installEventFilter(new PlainDrawings(application));
     // A box that comes right after a sentence (the win after its turn) takes the focus, and
     // Orca drops what the page's log has not yet said: the box waits, as on the desktop
     // while a reader listens. The page cannot know whether one does.

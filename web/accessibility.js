@@ -59,8 +59,7 @@
             .filter(element => element.tabIndex >= 0 &&
                     (host.compareDocumentPosition(element) & side) &&
                     !(host.compareDocumentPosition(element) & Node.DOCUMENT_POSITION_CONTAINED_BY) &&
-                    !(host.compareDocumentPosition(element) & Node.DOCUMENT_POSITION_CONTAINS) &&
-                    element.parentElement !== document.body);
+                    !(host.compareDocumentPosition(element) & Node.DOCUMENT_POSITION_CONTAINS));
         return (backwards ? candidates[candidates.length - 1] : candidates[0]) || null;
     }
     function focusOn(element) {
@@ -112,17 +111,12 @@
         }
     }, true);
 
-    // Qt moves the focus to a window's canvas, or to its hidden text field (a child of the
-    // body), as its windows come and go; an element the game holds (a box's OK,
-    // accessibility.cpp) takes it back, until the player goes on to something else, by the
-    // keyboard or with the pointer.
+    // Qt moves the focus to a window's canvas as its windows come and go; an element the
+    // game holds (a box's OK, accessibility.cpp) takes it back, until the player goes on to
+    // something else, by the keyboard or with the pointer.
     const focus = Module.lorkFocus = {held: null};
     document.addEventListener('focusin', event => {
         const target = event.composedPath()[0];
-        // Qt's hidden text field is no stop of Tab's: the player's Tab would land on a
-        // nameless field and Qt would send the focus back into the game from there.
-        for (const field of document.querySelectorAll('body > input'))
-            field.tabIndex = -1;
         // The control the page's focus is on is the game's focused control too, so the game
         // draws its focus frame where the focus is.
         // Not while a box of the game's holds the focus on its OK, and not from inside the
@@ -134,17 +128,15 @@
                     Module.lorkFocusControl(target.id);
             });
         }
-        // The walk ends where the focus goes out of the game (not to Qt's own field).
+        // The walk ends where the focus goes out of the game.
         const inGame = event.composedPath().some(node =>
             node instanceof Element && node.id === 'qt-shadow-container');
-        if (!inGame && !(target.tagName === 'INPUT' && target.parentElement === document.body))
+        if (!inGame)
             walk.entry = null;
         const held = focus.held;
         if (!held || !held.isConnected || target === held)
             return;
-        const qtsOwn = target.tagName === 'CANVAS' ||
-            (target.tagName === 'INPUT' && target.parentElement === document.body);
-        if (!qtsOwn) {
+        if (target.tagName !== 'CANVAS') {
             focus.held = null;
             return;
         }

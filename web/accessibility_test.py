@@ -91,6 +91,7 @@ class Reader:
                 "name": node.get("name", {}).get("value", ""),
                 "checked": properties.get("checked"),
                 "focused": properties.get("focused", False),
+                "editable": properties.get("editable") and not properties.get("readonly"),
                 "node": node.get("backendDOMNodeId"),
             })
         return found
@@ -155,6 +156,12 @@ class Reader:
     def box_closed(self, what):
         self.wait_for(f"!Array.from({GAME}.querySelectorAll('.qt-window-a11y-container"
                       " button')).some(b => b.textContent === 'OK')", what)
+
+    def fields(self):
+        """What the tree holds that a reader takes for a place to type in ("role name"), a
+        read-only caption not counted: a reader that finds the focus on one passes its own
+        keys on to the page (Orca's focus mode), and the game has nothing to type."""
+        return [f"{c['role']} {c['name']!r}" for c in self.controls() if c["editable"]]
 
 
 def keyed_box(reader, key, wait=5):
@@ -229,6 +236,8 @@ def the_tree_at_the_start(reader):
                                " log.childElementCount]; })()")
     check(live == ["polite", 0],
           f"a polite live region is there before the first sentence ({live})")
+    fields = reader.fields()
+    check(not fields, f"nothing in the page is a field to type in ({fields})")
 
 
 def tab_from_the_drawing(reader):
@@ -343,6 +352,9 @@ def a_game_to_the_win(reader):
           f"the open box is one named dialog, not an alert ({boxes})")
     reader.enter()
     reader.box_closed("the hint box closed with Enter")
+    time.sleep(0.2)
+    fields = reader.fields()
+    check(not fields, f"once the box has gone, nothing is a field to type in ({fields})")
     turns = [int(n) for n in hint[len(prefix):].split()]
     won = []
     for k, handle in enumerate(turns):
