@@ -107,14 +107,19 @@
         if (Module.lorkCanPressControl(control.id)) {
             event.stopPropagation();
             event.preventDefault();
+            if (!control.closest('[data-lork-box]'))
+                Module.lorkFocus.last = control;
             Module.lorkPressControl(control.id);
         }
     }, true);
 
     // Qt moves the focus to a window's canvas as its windows come and go; an element the
     // game holds (a box's OK, accessibility.cpp) takes it back, until the player goes on to
-    // something else, by the keyboard or with the pointer.
-    const focus = Module.lorkFocus = {held: null};
+    // something else, by the keyboard or with the pointer. Once the box has gone, the focus
+    // goes back to the control the player was last on or pressed before it (a reader's
+    // place in the page), where Qt would leave it on the drawing, which a reader cannot read.
+    const focus = Module.lorkFocus = {held: null, last: null};
+    const shown = element => element.isConnected && element.getClientRects().length > 0;
     document.addEventListener('focusin', event => {
         const target = event.composedPath()[0];
         // The control the page's focus is on is the game's focused control too, so the game
@@ -128,25 +133,42 @@
                     Module.lorkFocusControl(target.id);
             });
         }
+        if (inControls && target.id && !target.closest('[data-lork-box]'))
+            focus.last = target;
         // The walk ends where the focus goes out of the game.
         const inGame = event.composedPath().some(node =>
             node instanceof Element && node.id === 'qt-shadow-container');
         if (!inGame)
             walk.entry = null;
         const held = focus.held;
-        if (!held || !held.isConnected || target === held)
+        if (!held || target === held)
             return;
         if (target.tagName !== 'CANVAS') {
             focus.held = null;
             return;
         }
-        setTimeout(() => {
-            if (focus.held === held && held.isConnected)
-                held.focus();
-        });
+        if (shown(held)) {
+            setTimeout(() => {
+                if (focus.held === held && shown(held))
+                    held.focus();
+            });
+            return;
+        }
+        // Qt may move the focus to the game's focused control meanwhile (accessibility.cpp);
+        // the player's place goes first.
+        focus.held = null;
+        const last = focus.last;
+        if (last && !last.hasAttribute('data-lork-gone')) {
+            setTimeout(() => {
+                if (!focus.held && shown(last))
+                    last.focus();
+            });
+        }
     }, true);
+    // A player with the pointer has the focus where Qt puts it.
     document.addEventListener('pointerdown', () => {
         focus.held = null;
+        focus.last = null;
         walk.entry = null;
     }, true);
 })();

@@ -377,6 +377,25 @@ def a_game_to_the_win(reader):
     check(won and won[-1] == len(turns), f"the hint's last turn opened the lock (wins at {won})")
 
 
+def back_where_the_box_came(reader):
+    """Enter on the focused "Открыть" opens the hint box; once Enter has closed it, the
+    focus is back on "Открыть", where the player was, not on the game's drawing."""
+    reader.focus(reader.one("button", "Открыть"))
+    reader.wait_for(f"({GAME}.activeElement || {{}}).textContent === 'Открыть'",
+                    "«Открыть» focused")
+    reader.enter()
+    check(reader.box_ok("the hint box's OK focused") is not None, "the hint box's OK has the focus")
+    reader.enter()
+    reader.box_closed("the hint box closed with Enter")
+    try:
+        reader.wait_for(f"({GAME}.activeElement || {{}}).textContent === 'Открыть'",
+                        "the focus back on «Открыть»", 5)
+    except RuntimeError:
+        pass
+    focused = [c["name"] for c in reader.controls() if c["focused"] and c["role"] != "RootWebArea"]
+    check(focused == ["Открыть"], f"once the box has gone, the focus is back on «Открыть» ({focused})")
+
+
 def boxes_in_a_row(reader, count=24):
     """Box after box in one session, each hint box closed from the keyboard (Enter and Space
     by turns) and a handle turned between them: every box's OK has the focus and its key
@@ -426,7 +445,7 @@ def main():
                             " pressed first")
             for step in (the_tree_at_the_start, tab_from_the_drawing, a_press_of_handle_8,
                          space_on_a_handle, a_click_on_a_level_box, a_game_to_the_win,
-                         boxes_in_a_row):
+                         back_where_the_box_came, boxes_in_a_row):
                 try:
                     step(reader)
                 except Exception as error:  # noqa: BLE001 - the test reports what broke, and fails

@@ -216,8 +216,9 @@ def play(trial, rounds):
     trial.quiet()
 
     def close_box():
-        # OK has the focus; once the box has gone the focus is on a field of Qt's, and Orca
-        # goes into focus mode: Orca+A takes it back to browse mode.
+        # OK has the focus; once the box has gone the focus is back on the game. Should Orca
+        # have gone into focus mode (as it did while the page had a field to type in),
+        # Orca+A takes it back to browse mode, so that the round goes on.
         trial.key("Return")
         trial.quiet()
         modes = [t for _, t, _ in trial.utterances() if t.startswith(("Режим ", "Focus mode",
@@ -267,8 +268,11 @@ def play(trial, rounds):
                     wins += 1
                     sentence_first += said is not None and said[1] < box[0] and said[2]
                     close_box()
+    # How often Orca went into focus mode, where the player would have to leave it first.
+    focus_mode = sum(t.startswith(("Режим фокуса", "Focus mode")) for _, t, _ in trial.utterances())
     return dict(presses=presses, one_turn=one_turn, sentences=sentences, deals=deals,
-                deals_said=deals_said, wins=wins, sentence_first=sentence_first), notes
+                deals_said=deals_said, wins=wins, sentence_first=sentence_first,
+                focus_mode=focus_mode), notes
 
 
 def main():
