@@ -101,10 +101,15 @@ val elementOf(QAccessibleInterface *control)
     return gameRoot().call<val>("getElementById", elementId(control).toStdString());
 }
 
-// Everything the game says goes to one polite log, a line for each sentence, so that a
-// reader says them in order, each after what it is saying now: the turn that opened the
-// lock before the box that says so. The oldest lines go, as a reader has said them long ago.
+// Everything the game says goes to one polite log, a line (a paragraph) for each sentence,
+// so that a reader says them in order, each after what it is saying now: the turn that
+// opened the lock before the box that says so. The oldest lines go, as a reader has said
+// them long ago. The log is never empty: its name stands in it as its first line. Orca 48
+// takes a log it has once seen empty (as a player reads the page before the first turn)
+// for one without text until it next forgets what it knew, at the next box, and so said
+// none of the first sentences of a session, the deal's before its win box among them.
 constexpr char kSpokenId[] = "lork-spoken";
+constexpr char kSpokenTitleId[] = "lork-spoken-title";
 constexpr int kSpokenLinesKept = 20;
 
 val spokenLog()
@@ -116,7 +121,11 @@ val spokenLog()
     log.set("id", std::string(kSpokenId));
     setAttribute(log, "role", QStringLiteral("log"));
     setAttribute(log, "aria-live", QStringLiteral("polite"));
-    setAttribute(log, "aria-label", QStringLiteral("Сказанное игрой"));
+    val title = element("div");
+    title.set("id", std::string(kSpokenTitleId));
+    title.set("textContent", std::string("Сказанное игрой"));
+    log.call<void>("appendChild", title);
+    setAttribute(log, "aria-labelledby", QString::fromLatin1(kSpokenTitleId));
     // Out of sight, not out of the tree: a reader hears it, the screen does not show it.
     log["style"].set("cssText", std::string("position: absolute; width: 1px; height: 1px; "
                                             "margin: -1px; padding: 0; border: 0; "
@@ -134,8 +143,9 @@ void say(const QString &sentence)
     val line = element("p");
     line.set("textContent", sentence.toStdString());
     log.call<void>("appendChild", line);
-    while (log["childElementCount"].as<int>() > kSpokenLinesKept)
-        log["firstElementChild"].call<void>("remove");
+    val lines = log.call<val>("getElementsByTagName", std::string("p"));
+    while (lines["length"].as<int>() > kSpokenLinesKept)
+        lines.call<val>("item", 0).call<void>("remove");
 }
 
 // Sets a control's element right after Qt's platform has written it. Qt writes every name as

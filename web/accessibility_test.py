@@ -231,11 +231,12 @@ def the_tree_at_the_start(reader):
     ticks = reader.ticks()
     check(ticks == {"Легко!": "false", "Сложно": "false", "Очень сложно": "true"},
           f"the three level boxes carry their names and ticks ({ticks})")
+    # Never empty: Orca 48 takes a log it has seen empty for one without text.
     live = reader.tab.evaluate("(() => { const log = document.getElementById('lork-spoken');"
                                " return log && [log.getAttribute('aria-live'),"
-                               " log.childElementCount]; })()")
-    check(live == ["polite", 0],
-          f"a polite live region is there before the first sentence ({live})")
+                               " log.querySelectorAll('p').length, log.textContent]; })()")
+    check(live == ["polite", 0, "Сказанное игрой"],
+          f"a polite live region is there before the first sentence, its name in it ({live})")
     fields = reader.fields()
     check(not fields, f"nothing in the page is a field to type in ({fields})")
 
