@@ -154,14 +154,19 @@
             });
             return;
         }
-        // Qt may move the focus to the game's focused control meanwhile (accessibility.cpp);
-        // the player's place goes first.
+        // The box has gone: the player's place is held now, so that Qt's own focus, which it
+        // gives the game's focused control (accessibility.cpp), does not move the reader
+        // first; and the game's focus goes there too.
         focus.held = null;
         const last = focus.last;
-        if (last && !last.hasAttribute('data-lork-gone')) {
+        if (last && !last.hasAttribute('data-lork-gone') && shown(last)) {
+            focus.held = last;
             setTimeout(() => {
-                if (!focus.held && shown(last))
-                    last.focus();
+                if (focus.held !== last || !shown(last))
+                    return;
+                last.focus();
+                if (Module.lorkFocusControl && last.id)
+                    Module.lorkFocusControl(last.id);
             });
         }
     }, true);
