@@ -216,9 +216,8 @@ bool isLive(const val &element)
 }
 
 // Qt hands the page's focus around as its windows come and go, to a window's canvas. An
-// element that should have the focus (a box's OK) is
-// held: accessibility.js gives it the focus back from Qt each time, until the player goes
-// on elsewhere or the element has gone.
+// element that should have the focus (a box's OK) is held: accessibility.js gives it the
+// focus back from Qt each time, until the player goes on elsewhere or the element has gone.
 void holdFocus(val target)
 {
     if (!isLive(target))
