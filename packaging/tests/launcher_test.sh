@@ -189,12 +189,27 @@ for asked in --help --version -h; do
     [ ! -e "$work/asked state" ] || fail "$asked: the launcher made the player's folder"
 done
 
-# The real game, off screen: still running after a few seconds means it started and waits
-# for the player; timeout then ends it with 124.
-status=0
-env -i PATH="$PATH" HOME="$home" XDG_STATE_HOME="$work/real state" QT_QPA_PLATFORM=offscreen \
-    timeout 5 "$launcher" >"$work/real.log" 2>&1 || status=$?
-if [ "$status" -ne 124 ]; then
+# play_a_while LOG [env assignments...]: the real game, off screen, asked to end after a
+# few seconds; still running then means it started and waits for the player, and timeout
+# then ends with 124. The launcher hands its own process to the game, so SIGTERM reaches
+# the game alone (--foreground): without it timeout also sends SIGCONT to the whole
+# group right after, and in a build with the leak checker a SIGCONT that comes while the
+# checker stops the ending game's threads undoes that stop and leaves the game waiting for
+# it for ever. A game that has not ended long after SIGTERM is killed and said so, rather
+# than left for CTest to give up on.
+play_a_while() {
+    log=$1
+    shift
+    status=0
+    env -i PATH="$PATH" HOME="$home" QT_QPA_PLATFORM=offscreen "$@" \
+        timeout --foreground -k 20 5 "$launcher" >"$log" 2>&1 || status=$?
+}
+
+play_a_while "$work/real.log" XDG_STATE_HOME="$work/real state"
+if [ "$status" -eq 137 ]; then
+    fail "the real game did not end on SIGTERM:"
+    cat "$work/real.log" >&2
+elif [ "$status" -ne 124 ]; then
     fail "the real game ended by itself with status $status instead of running:"
     cat "$work/real.log" >&2
 fi
@@ -289,10 +304,11 @@ for locale in ru_RU.KOI8-R ru_RU.CP1251; do
 done
 
 # With no folder, the real game shows the reason and waits for the player to close it.
-status=0
-env -i PATH="$PATH" HOME="$home" XDG_STATE_HOME="$work/a file" QT_QPA_PLATFORM=offscreen \
-    timeout 5 "$launcher" >"$work/no folder.log" 2>&1 || status=$?
-if [ "$status" -ne 124 ]; then
+play_a_while "$work/no folder.log" XDG_STATE_HOME="$work/a file"
+if [ "$status" -eq 137 ]; then
+    fail "with no folder, the real game did not end on SIGTERM:"
+    cat "$work/no folder.log" >&2
+elif [ "$status" -ne 124 ]; then
     fail "with no folder, the real game ended by itself with status $status instead of waiting:"
     cat "$work/no folder.log" >&2
 fi
